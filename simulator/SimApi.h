@@ -1,0 +1,178 @@
+#pragma once
+// The simulated player as its three attachments see it. This is the device side of the
+// protocol, written independently of the control library: it shares no code with it.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plyrsim {
+
+// The player's notion of time in milliseconds (the test's virtual clock, or the real one).
+using TimeSource = std::function<uint32_t()>;
+
+struct ModelProfile {
+  std::string version;  // up to 11 characters
+  std::string date;     // up to 8
+  std::string model;    // up to 13
+  bool dockingStation = false;
+  std::string stationVersion, stationDate, stationModel;
+  uint16_t usbVendorId = 0;
+  uint16_t usbProductId = 0;
+};
+
+// Every model name the control knows, and a profile for each (unknown names get a generic one).
+const std::vector<std::string>& knownModelNames();
+ModelProfile profileFor(const std::string& modelName);
+
+// What a test can make the player do wrong.
+struct Faults {
+  bool noAnswer = false;      // commands are taken but never answered
+  bool wrongByte = false;     // the first byte of every reply is corrupted
+  uint32_t lateMs = 0;        // a reply becomes readable only this long after its command
+  bool busy = false;          // USB announcements and polls answer a status below 0x40
+  bool dropped = false;       // the connection is gone: every device call fails
+  bool noStation = false;     // no docking station answers the bare identify
+  std::vector<uint8_t> replyOverride;  // when set, sent instead of the next reply (once)
+};
+
+// The protocol side: takes the bytes the host writes and produces the replies.
+class Player {
+ public:
+  Player(ModelProfile profile, TimeSource now);
+  ~Player();
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  void receive(const uint8_t* data, size_t length);
+  // Reply bytes readable now (late replies are not yet readable).
+  size_t available() const;
+  size_t send(uint8_t* buffer, size_t length);
+
+  Faults& faults();
+  const ModelProfile& profile() const;
+  // Every complete command the player took, in order (frames as sent, bare station request too).
+  const std::vector<std::vector<uint8_t>>& commands() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Driver-managed attachment: a byte stream through the operating system's port driver.
+class ByteStreamPort {
+ public:
+  explicit ByteStreamPort(Player& player);
+  bool open(int portMode, bool f2rOld);
+  bool usable();
+  void release();
+  void close();
+  bool write(const uint8_t* data, size_t length, size_t& written);
+  bool read(uint8_t* buffer, size_t length, size_t& got);
+  bool toForward();
+  void setTimeout(uint32_t ms);
+  void setDelayedByte(bool on);
+  void setPortModel(bool on);
+
+  struct Settings {
+    bool open = false;
+    int portMode = 0;
+    bool f2rOld = false;
+    uint32_t timeoutMs = 0;
+    bool delayedByte = false;
+    bool portModel = false;
+    int forwardRequests = 0;
+  };
+  const Settings& settings() const;
+  bool failOpen = false;   // the port driver cannot be opened
+  bool unusable = false;   // the port information says the port may not be used
+
+ private:
+  Player& player_;
+  Settings settings_;
+};
+
+// Host-managed attachment: an IEEE 1284 peripheral seen through the PC's port registers.
+class Ieee1284Peripheral {
+ public:
+  struct Resources {
+    uint32_t base = 0x378;
+    bool fifo = true;
+    uint32_t dmaChannel = 0;
+    uint32_t fifoDepth = 16;
+    uint32_t wordSize = 1;
+    uint32_t dmaThreshold = 256;
+  };
+  Ieee1284Peripheral(Player& player, TimeSource now);
+  ~Ieee1284Peripheral();
+
+  bool openDriver();
+  bool allocate(bool ecpRequest, const std::string& portName, Resources& out);
+  void release();
+  void closeDriver();
+
+  uint8_t status();
+  uint8_t control();
+  void setControl(uint8_t value);
+  uint8_t data();
+  void setData(uint8_t value);
+  uint8_t ecr();
+  void setEcr(uint8_t value);
+  void fifoWrite(const uint8_t* words, size_t count);
+  void fifoRead(uint8_t* word);
+  bool dmaStartWrite(const uint8_t* data, size_t length);
+  bool dmaStartRead(uint8_t* buffer, size_t length);
+  bool dmaFinished(uint32_t& moved);
+  void dmaStop(uint32_t& moved);
+
+  Resources resources;       // what the allocation reports
+  bool noDriver = false;     // no allocation driver is installed
+  bool refuseNegotiation = false;
+  // Where the peripheral is in IEEE 1284 terms, for tests.
+  enum class Phase { Compatibility, Negotiating, EcpForward, EcpReverse, Epp, Terminating };
+  Phase phase() const;
+  int negotiations() const;
+  // Bytes that reached the peripheral by each path, for tests.
+  size_t bytesByHandshake() const;
+  size_t bytesByFifo() const;
+  size_t bytesByDma() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// USB attachment: vendor control requests announce transfers, two bulk pipes carry them.
+class UsbPlayerDevice {
+ public:
+  explicit UsbPlayerDevice(Player& player);
+  // request: 0 command-phase write, poll and abort; 1 data-phase write; 2 read; 3 large-packet
+  // write. value: the host's retry index; index: the transfer sequence number or 0xFFFF.
+  bool controlIn(uint8_t request, uint16_t value, uint16_t index, uint8_t& status);
+  int bulkOut(int pipe, const uint8_t* data, size_t length);
+  int bulkIn(int pipe, uint8_t* buffer, size_t length);
+  int productId() const;
+  void clearHalt();
+
+  struct Announcement {
+    uint8_t request;
+    uint16_t value;
+    uint16_t index;
+    uint8_t status;
+  };
+  const std::vector<Announcement>& announcements() const;
+  int polls() const;
+  int aborts() const;
+  int clearHalts() const;
+  bool attached = true;  // false: no such device on the bus
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+  Player& player_;
+};
+
+}  // namespace plyrsim
