@@ -24,18 +24,25 @@ struct ModelProfile {
   uint16_t usbProductId = 0;
 };
 
+// The vendor id every simulated player reports on USB.
+inline constexpr uint16_t kSimVendorId = 0x1A2B;
+// Product ids: players of the first kind read from pipe 1 (the host's pipe 0 is their OUT pipe);
+// those of the second kind have their IN pipe first.
+inline constexpr uint16_t kProductPipeOutFirst = 0x5A01;
+inline constexpr uint16_t kProductPipeInFirst = 0x5A04;
+
 // Every model name the control knows, and a profile for each (unknown names get a generic one).
 const std::vector<std::string>& knownModelNames();
 ModelProfile profileFor(const std::string& modelName);
 
 // What a test can make the player do wrong.
 struct Faults {
-  bool noAnswer = false;      // commands are taken but never answered
-  bool wrongByte = false;     // the first byte of every reply is corrupted
-  uint32_t lateMs = 0;        // a reply becomes readable only this long after its command
-  bool busy = false;          // USB announcements and polls answer a status below 0x40
-  bool dropped = false;       // the connection is gone: every device call fails
-  bool noStation = false;     // no docking station answers the bare identify
+  bool noAnswer = false;               // commands are taken but never answered
+  bool wrongByte = false;              // the first byte of every reply is corrupted
+  uint32_t lateMs = 0;                 // a reply becomes readable only this long after its command
+  bool busy = false;                   // USB announcements and polls answer a status below 0x40
+  bool dropped = false;                // the connection is gone: every device call fails
+  bool noStation = false;              // no docking station answers the bare identify
   std::vector<uint8_t> replyOverride;  // when set, sent instead of the next reply (once)
 };
 
@@ -51,6 +58,11 @@ class Player {
   // Reply bytes readable now (late replies are not yet readable).
   size_t available() const;
   size_t send(uint8_t* buffer, size_t length);
+  // Like send, but stops at the end of the reply at the head of the queue (one USB transfer never
+  // carries the tail of one reply and the head of the next).
+  size_t sendReply(uint8_t* buffer, size_t length);
+  // True while part of a frame has arrived and the rest is still awaited.
+  bool midFrame() const;
 
   Faults& faults();
   const ModelProfile& profile() const;
@@ -85,10 +97,11 @@ class ByteStreamPort {
     bool delayedByte = false;
     bool portModel = false;
     int forwardRequests = 0;
+    int releases = 0;
   };
   const Settings& settings() const;
-  bool failOpen = false;   // the port driver cannot be opened
-  bool unusable = false;   // the port information says the port may not be used
+  bool failOpen = false;  // the port driver cannot be opened
+  bool unusable = false;  // the port information says the port may not be used
 
  private:
   Player& player_;
@@ -128,8 +141,8 @@ class Ieee1284Peripheral {
   bool dmaFinished(uint32_t& moved);
   void dmaStop(uint32_t& moved);
 
-  Resources resources;       // what the allocation reports
-  bool noDriver = false;     // no allocation driver is installed
+  Resources resources;    // what the allocation reports
+  bool noDriver = false;  // no allocation driver is installed
   bool refuseNegotiation = false;
   // Where the peripheral is in IEEE 1284 terms, for tests.
   enum class Phase { Compatibility, Negotiating, EcpForward, EcpReverse, Epp, Terminating };
@@ -148,6 +161,11 @@ class Ieee1284Peripheral {
 // USB attachment: vendor control requests announce transfers, two bulk pipes carry them.
 class UsbPlayerDevice {
  public:
+  // Status bytes of the control requests: ready, busy, and a poll finding a frame still incomplete.
+  static constexpr uint8_t kStatusReady = 0x40;
+  static constexpr uint8_t kStatusBusy = 0x01;
+  static constexpr uint8_t kStatusPending = 0x02;
+
   explicit UsbPlayerDevice(Player& player);
   // request: 0 command-phase write, poll and abort; 1 data-phase write; 2 read; 3 large-packet
   // write. value: the host's retry index; index: the transfer sequence number or 0xFFFF.

@@ -1,0 +1,79 @@
+// The player on USB: vendor control requests announce transfers, two bulk pipes carry them.
+
+#include <cstring>
+
+#include "SimApi.h"
+
+namespace plyrsim {
+
+namespace {
+constexpr uint8_t kRequestCommand = 0;  // command-phase write, poll and abort
+constexpr uint8_t kRequestLargePacket = 3;
+constexpr uint16_t kNoSequence = 0xFFFF;
+}  // namespace
+
+struct UsbPlayerDevice::Impl {
+  std::vector<Announcement> announcements;
+  int polls = 0;
+  int aborts = 0;
+  int clearHalts = 0;
+};
+
+UsbPlayerDevice::UsbPlayerDevice(Player& player)
+    : impl_(std::make_shared<Impl>()), player_(player) {}
+
+bool UsbPlayerDevice::controlIn(uint8_t request, uint16_t value, uint16_t index, uint8_t& status) {
+  if (!attached || player_.faults().dropped || request > kRequestLargePacket) return false;
+  status = kStatusReady;
+  if (request == kRequestCommand && index == kNoSequence) {
+    // The abort carries the retry index 0xFFFF; any other value is a completion poll.
+    if (value == kNoSequence) {
+      ++impl_->aborts;
+    } else {
+      ++impl_->polls;
+      // The player has not taken the last write while a frame is still incomplete.
+      if (player_.midFrame()) status = kStatusPending;
+    }
+  }
+  if (player_.faults().busy) status = kStatusBusy;
+  impl_->announcements.push_back(Announcement{request, value, index, status});
+  return true;
+}
+
+int UsbPlayerDevice::bulkOut(int pipe, const uint8_t* data, size_t length) {
+  if (!attached || player_.faults().dropped || data == nullptr) return -1;
+  const int outPipe = productId() == kProductPipeInFirst ? 1 : 0;
+  if (pipe != outPipe) return -1;
+  player_.receive(data, length);
+  return static_cast<int>(length);
+}
+
+int UsbPlayerDevice::bulkIn(int pipe, uint8_t* buffer, size_t length) {
+  if (!attached || player_.faults().dropped || buffer == nullptr) return -1;
+  const int inPipe = productId() == kProductPipeInFirst ? 0 : 1;
+  if (pipe != inPipe) return -1;
+  // Nothing to send: the read times out.
+  if (length == 0 || player_.available() == 0) return -1;
+  const size_t got = player_.sendReply(buffer, length);
+  std::memset(buffer + got, 0, length - got);
+  return static_cast<int>(length);
+}
+
+int UsbPlayerDevice::productId() const {
+  if (!attached || player_.faults().dropped) return -1;
+  return player_.profile().usbProductId;
+}
+
+void UsbPlayerDevice::clearHalt() {
+  if (!attached || player_.faults().dropped) return;
+  ++impl_->clearHalts;
+}
+
+const std::vector<UsbPlayerDevice::Announcement>& UsbPlayerDevice::announcements() const {
+  return impl_->announcements;
+}
+int UsbPlayerDevice::polls() const { return impl_->polls; }
+int UsbPlayerDevice::aborts() const { return impl_->aborts; }
+int UsbPlayerDevice::clearHalts() const { return impl_->clearHalts; }
+
+}  // namespace plyrsim
