@@ -1,0 +1,55 @@
+#include "EngineEnvironment.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "link/backends/BackendSettings.h"
+#include "link/backends/RealDeviceProvider.h"
+#include "link/simulated/SimulatedDevices.h"
+
+namespace plyrlink {
+
+namespace {
+constexpr std::string_view kSimPrefix = "sim:";
+constexpr const char* kDefaultSimModel = "QX-48V";
+
+const char* setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+// "sim:DIR[,model=NAME]": the built-in simulated player keeping its memories in DIR.
+std::unique_ptr<DeviceProvider> simulatedFrom(std::string_view spec, Clock& clock) {
+  spec.remove_prefix(kSimPrefix.size());
+  std::string dir(spec.substr(0, spec.find(',')));
+  std::string model = kDefaultSimModel;
+  const size_t at = spec.find(",model=");
+  if (at != std::string_view::npos) {
+    std::string_view name = spec.substr(at + 7);
+    model = std::string(name.substr(0, name.find(',')));
+  }
+  if (!dir.empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+  }
+  return std::make_unique<SimulatedDeviceProvider>(std::make_unique<SimulatedPlayer>(model, clock),
+                                                   clock, parportDriverManaged());
+}
+}  // namespace
+
+std::unique_ptr<EngineEnvironment> EngineEnvironment::fromProcessEnvironment() {
+  auto env = std::make_unique<EngineEnvironment>();
+  env->clock = std::make_unique<RealClock>();
+  const char* device = setting("PLYRLINK_DEVICE");
+  if (device && std::string_view(device).starts_with(kSimPrefix))
+    env->devices = simulatedFrom(device, *env->clock);
+  else
+    env->devices = std::make_unique<RealDeviceProvider>();
+  if (const char* trace = setting("PLYRLINK_TRACE"))
+    env->trace = std::make_unique<LinkTrace>(trace, *env->clock);
+  return env;
+}
+
+}  // namespace plyrlink

@@ -1,0 +1,171 @@
+#pragma once
+// The engine through which the control talks to a player: it owns the link, the settings the
+// control copies into it, and one virtual operation per player command.
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EngineEnvironment.h"
+#include "EngineNotifications.h"
+#include "ModelTable.h"
+#include "ProcessState.h"
+#include "link/LinkTransfer.h"
+#include "link/PortAccess.h"
+#include "link/UsbAccess.h"
+
+namespace plyrlink {
+
+class PlayerEngine : protected LinkHost {
+ public:
+  // Devices, clock and trace chosen from the process environment (PLYRLINK_DEVICE & co.).
+  PlayerEngine();
+  // Devices and clock supplied by the caller (tests, embedders).
+  PlayerEngine(Clock& clock, DeviceProvider& devices, LinkTrace* trace = nullptr);
+  explicit PlayerEngine(std::unique_ptr<EngineEnvironment> env);
+  virtual ~PlayerEngine();
+  PlayerEngine(const PlayerEngine&) = delete;
+  PlayerEngine& operator=(const PlayerEngine&) = delete;
+
+  // The operations, in their fixed slot order.
+  virtual int base_Connect();
+  virtual void base_Disconnect();
+  virtual int base_SendFile(int memory, const std::string& source, const std::string& target);
+  virtual int base_CopyFromMemory(int memory, const std::string& playerPath,
+                                  const std::string& pcPath);
+  virtual int base_DeleteFile(int memory, const std::string& path);
+  virtual int base_FormatMemory(int memory);
+  virtual int base_RenameFile(int memory, const std::string& oldPath, const std::string& newName);
+  virtual int base_ListDir(int memory, const std::string& path);
+  virtual int base_ListRootDir(int memory);
+  virtual int base_ListSubDir(int memory, const std::string& path);
+  virtual int base_MakeDir(int memory, const std::string& path);
+  virtual int base_RemoveDir(int memory, const std::string& path);
+  virtual int base_GetLongName(int memory, int index, std::string& name);
+  virtual int base_GetShortName(int memory, int index, std::string& name);
+  virtual int base_GetFileSize(int memory, int index);
+  virtual int base_GetFileDate(int memory, int index, std::string& date);
+  virtual int base_GetFileTime(int memory, int index, std::string& time);
+  virtual int base_ReplaceFile(int memory, const std::string& name, int position);
+  virtual int base_TransferFile(int source, const std::string& name);
+  virtual int base_ConvertSC4ToWAV(const std::string& source, const std::string& target);
+  virtual int base_IsVoiceWave(const std::string& file);
+  virtual int base_ConvertVOCToWAV(const std::string& source, const std::string& target);
+  virtual int base_MakeWaveHeader(std::vector<uint8_t>& header, uint32_t dataBytes);
+  virtual int base_GetPlayerStatus();
+  virtual std::string base_GetPlayerVersion();
+  virtual std::string base_GetStationVersion();
+  virtual int base_ReadPhysicalBlock(int memory, uint32_t block, std::vector<uint8_t>& page);
+  virtual int base_WritePhysicalBlock(int memory, uint32_t block, const std::vector<uint8_t>& page);
+  virtual int base_CheckPlayer();
+  virtual int base_FirmwareUpgrade(int memory, const std::string& file);
+  virtual int base_ChangeDir(int memory, const std::string& path);
+  virtual int base_MakeUniqueName(int memory, std::string& out, const std::string& name, int max);
+  virtual int base_SetFontName(const char* text);
+  virtual int base_SetDateTime();
+  virtual int base_OpenStream(int memory, const std::string& name, uint32_t size);
+  virtual int base_CloseFile();
+  virtual int base_SetVolumeLabel(int memory, const std::string& label);
+  virtual int base_GetSongInfo(int memory, const std::string& path, std::string& title,
+                               std::string& album, std::string& artist);
+  virtual int base_SendKey(uint16_t key, uint16_t parameter, uint16_t& value, std::string& text,
+                           int32_t& length);
+  virtual int base_RegisterSystemFont(const std::string& file, int fontCode);
+  virtual int base_Test();
+
+  int base_Identify();
+
+  // Transfers over the open link.
+  int SendBytes(const uint8_t* data, size_t length) { return transfer_.sendBytes(data, length); }
+  int ReceiveBytes(uint8_t* buffer, size_t length) {
+    return transfer_.receiveBytes(buffer, length);
+  }
+  int ReceiveBulkBytes(uint8_t* buffer, size_t length) {
+    return transfer_.receiveBulkBytes(buffer, length);
+  }
+  int EnsureForward() { return transfer_.ensureForward(); }
+  void ApplyTimeout(uint32_t ms) { transfer_.applyTimeout(ms); }
+
+  // Reporting; nothing is reported while Quiet or StopRequested is set.
+  void ReportProgress(int messageId);
+  void ReportProgressText(const std::string& text);
+  void ReportError(int code, int messageId);
+  void ReportErrorText(int code, const std::string& text);
+  void setNotifications(EngineNotifications* sink) { sink_ = sink; }
+
+  // Settings and state the control reads and writes.
+  int LinkKind = kLinkEcp;
+  int LptNumber = 1;
+  int OpenLinkKind = kLinkEcp;
+  PortId PortHandle = kInvalidPort;
+  int Connected = 0;
+  int Quiet = 0;
+  std::atomic<int> StopRequested{0};
+  int m_ignoreVersion = 0;
+  void* NotifyWindow = nullptr;
+  uint32_t ConnectTimeout = 2000;
+  uint32_t FormatTimeout = 2000;
+  uint32_t WriteTimeout = 2000;
+  uint32_t ReadTimeout = 2000;
+  uint32_t EraseTimeout = 2000;
+  uint32_t FileInfoTimeout = 2000;
+  uint32_t ReplaceTimeout = 2000;
+  uint32_t RenameTimeout = 2000;
+  int RetryCount = 0;
+  int DelayedByte = 1;
+  int AutoRefresh = 1;
+  int DockingStation = 0;
+  int Sc4ToWav = 0;
+  int StreamOpen = 0;
+  int SelectFontSource = 1;
+  int AutoCodePage = 1;
+  std::string FontName;
+  int CodePage = 0;
+  // Model settings as the last identification left them.
+  ModelSettings model;
+  uint32_t StopPause = 10;
+  // Upload staging (block senders).
+  std::vector<uint8_t> SendBuffer;
+  std::vector<uint8_t> EccSector;
+  uint32_t SendBufferFill = 0;
+  uint32_t EccSectorFill = 0;
+
+  TransferState& transferState() { return link_.transfer; }
+  ProcessState& process() { return process_; }
+  PortAccess& port() { return port_; }
+  UsbAccess& usb() { return usb_; }
+  Clock& clock() { return clock_; }
+
+ protected:
+  // What the link needs from the engine.
+  bool stopRequested() const override { return StopRequested.load() != 0; }
+  void reportError(int code, int messageId) override { ReportError(code, messageId); }
+  void closeLink() override { base_Disconnect(); }
+  bool modelStartsWith(const char* prefix) const override;
+  bool usbLink() const override { return LinkKind == kLinkUsb; }
+  PortId portHandle() const override { return PortHandle; }
+
+ private:
+  bool reporting() const { return !Quiet && !StopRequested.load(); }
+  void reportAlways(int messageId);
+  int openUsbLink();
+  int openParallelLink();
+  void reportOpenError(int error);
+  int stationRequest();
+  void applyModelTable();
+
+  std::unique_ptr<EngineEnvironment> owned_;
+  Clock& clock_;
+  ProcessState& process_;
+  LinkState& link_;
+  PortAccess port_;
+  UsbAccess usb_;
+  LinkTransfer transfer_;
+  EngineNotifications* sink_ = nullptr;
+};
+
+}  // namespace plyrlink
