@@ -111,6 +111,7 @@ void Ieee1284Registers::closeDriver() {
     list_ = nullptr;
   }
   controlHigh_ = 0;
+  lastControlLow_ = 0;
 }
 
 uint8_t Ieee1284Registers::status() {
@@ -125,8 +126,10 @@ uint8_t Ieee1284Registers::control() {
   if (!claimed_) {
     return 0;
   }
+  // Reading the control lines back is not possible on every port; then the value last written
+  // stands for them.
   const int lines = ieee1284_read_control(port_);
-  const uint8_t low = lines < 0 ? 0 : rawControlFromLines(lines);
+  const uint8_t low = lines < 0 ? lastControlLow_ : rawControlFromLines(lines);
   return static_cast<uint8_t>(low | controlHigh_);
 }
 
@@ -139,6 +142,7 @@ void Ieee1284Registers::setControl(uint8_t value) {
     ieee1284_data_dir(port_, (value & kControlDirection) ? 1 : 0);
   }
   controlHigh_ = high;
+  lastControlLow_ = value & kControlLines;
   ieee1284_write_control(port_, controlLinesFromRaw(value));
 }
 

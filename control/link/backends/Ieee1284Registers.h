@@ -56,6 +56,7 @@ class Ieee1284Registers final : public PortRegisters {
   bool claimed_ = false;
   // Bits libieee1284 does not report back: data direction (0x20) and interrupt enable (0x10).
   uint8_t controlHigh_ = 0;
+  uint8_t lastControlLow_ = 0;
 };
 
 }  // namespace plyrlink
