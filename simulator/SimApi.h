@@ -152,6 +152,10 @@ class Ieee1284Peripheral {
   size_t bytesByHandshake() const;
   size_t bytesByFifo() const;
   size_t bytesByDma() const;
+  // Bytes the peripheral handed to the host by each path.
+  size_t bytesToHostByHandshake() const;
+  size_t bytesToHostByFifo() const;
+  size_t bytesToHostByDma() const;
 
  private:
   struct Impl;
