@@ -26,12 +26,12 @@ constexpr uint8_t kPError = 0x20;
 constexpr uint8_t kSelect = 0x10;  // Select / XFlag
 constexpr uint8_t kFault = 0x08;
 
-constexpr uint8_t kCompatibilityIdle = kBusy | kAck | kSelect | kFault;              // 0xD8
-constexpr uint8_t kNegotiationAnswer = kPError | kSelect | kFault;                   // 0x38
-constexpr uint8_t kForwardIdle = kBusy | kAck | kPError | kSelect | kFault;          // 0xF8
-constexpr uint8_t kReverseIdle = kAck | kSelect | kFault;                            // 0x58
-constexpr uint8_t kTerminationAnswer = kSelect | kFault;                             // 0x18
-constexpr uint8_t kNoPeripheral = kAck | kPError | kSelect | kFault;                 // 0x78
+constexpr uint8_t kCompatibilityIdle = kBusy | kAck | kSelect | kFault;      // 0xD8
+constexpr uint8_t kNegotiationAnswer = kPError | kSelect | kFault;           // 0x38
+constexpr uint8_t kForwardIdle = kBusy | kAck | kPError | kSelect | kFault;  // 0xF8
+constexpr uint8_t kReverseIdle = kAck | kSelect | kFault;                    // 0x58
+constexpr uint8_t kTerminationAnswer = kSelect | kFault;                     // 0x18
+constexpr uint8_t kNoPeripheral = kAck | kPError | kSelect | kFault;         // 0x78
 
 // Extended control register.
 constexpr uint8_t kEcrModeMask = 0xE0;
@@ -137,8 +137,9 @@ struct Ieee1284Peripheral::Impl {
     if (negotiation == NegotiationStage::AwaitHostBusyHigh && !(after & kAutoFd)) {
       // Busy goes, nAckReverse falls, then PeriphClk rises; XFlag tells whether the mode is there.
       const uint8_t xflag = supported ? kSelect : 0;
-      showSteps({static_cast<uint8_t>(kBusy | kPError | xflag), static_cast<uint8_t>(kBusy | xflag)},
-                static_cast<uint8_t>(kBusy | kAck | xflag));
+      showSteps(
+          {static_cast<uint8_t>(kBusy | kPError | xflag), static_cast<uint8_t>(kBusy | xflag)},
+          static_cast<uint8_t>(kBusy | kAck | xflag));
       negotiation = NegotiationStage::AwaitSetup;
       return;
     }
