@@ -26,8 +26,8 @@ struct ModelProfile {
 
 // The vendor id every simulated player reports on USB.
 inline constexpr uint16_t kSimVendorId = 0x1A2B;
-// Product ids: players of the first kind read from pipe 1 (the host's pipe 0 is their OUT pipe);
-// those of the second kind have their IN pipe first.
+// Product ids. 0x5A01: pipe 0 carries host-to-player data (OUT), pipe 1 player-to-host (IN).
+// 0x5A04: the other way round, pipe 0 is IN and pipe 1 is OUT.
 inline constexpr uint16_t kProductPipeOutFirst = 0x5A01;
 inline constexpr uint16_t kProductPipeInFirst = 0x5A04;
 
@@ -109,6 +109,10 @@ class ByteStreamPort {
 };
 
 // Host-managed attachment: an IEEE 1284 peripheral seen through the PC's port registers.
+// It reacts at once to each register write; the lines of a multi-line answer (negotiation,
+// termination) change one per status read, so a host must wait for each bit in turn. Idle status:
+// 0xD8 compatibility, 0xF8 forward, 0x58 reverse (0x40 clear while a reply byte is on the lines).
+// With faults.dropped the status reads 0x78 and nothing answers; the driver calls still work.
 class Ieee1284Peripheral {
  public:
   struct Resources {
