@@ -26,6 +26,13 @@ void FrameParser::feed(const uint8_t* data, size_t length) {
       continue;
     }
     if (data == nullptr || i >= length) break;
+    if (state_ == State::Idle) {
+      // Padding and noise up to the next possible start are passed over in one scan.
+      const uint8_t* start = std::find_if(data + i, data + length,
+                                          [](uint8_t b) { return b == kHash || b == kColon; });
+      i = static_cast<size_t>(start - data);
+      if (i >= length) break;
+    }
     if (state_ == State::Body) {
       // The body of a long frame is copied in one piece.
       const size_t take = std::min(frameSize_ - buf_.size(), length - i);
