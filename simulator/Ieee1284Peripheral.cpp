@@ -299,6 +299,7 @@ struct Ieee1284Peripheral::Impl {
 
   bool driverOpen = false;
   bool allocated = false;
+  std::string lastPortName;
 
   uint8_t* dmaBuffer = nullptr;
   size_t dmaLength = 0;
@@ -322,8 +323,10 @@ bool Ieee1284Peripheral::openDriver() {
   return true;
 }
 
-bool Ieee1284Peripheral::allocate(bool, const std::string&, Resources& out) {
-  if (!impl_->driverOpen) return false;
+bool Ieee1284Peripheral::allocate(bool ecpRequest, const std::string& portName,
+                                  Resources& out) {
+  if (!impl_->driverOpen || (ecpRequest && refuseEcpAllocation)) return false;
+  impl_->lastPortName = portName;
   out = resources;
   impl_->allocated = true;
   return true;
@@ -474,4 +477,7 @@ size_t Ieee1284Peripheral::bytesToHostByHandshake() const { return impl_->toHost
 size_t Ieee1284Peripheral::bytesToHostByFifo() const { return impl_->toHostByFifo; }
 size_t Ieee1284Peripheral::bytesToHostByDma() const { return impl_->toHostByDma; }
 
+const std::string& Ieee1284Peripheral::lastPortName() const { return impl_->lastPortName; }
+
 }  // namespace plyrsim
+

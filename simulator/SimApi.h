@@ -148,6 +148,9 @@ class Ieee1284Peripheral {
   Resources resources;    // what the allocation reports
   bool noDriver = false;  // no allocation driver is installed
   bool refuseNegotiation = false;
+  bool refuseEcpAllocation = false;  // the port cannot be had in ECP operation
+  // The port name of the last allocation.
+  const std::string& lastPortName() const;
   // Where the peripheral is in IEEE 1284 terms, for tests.
   enum class Phase { Compatibility, Negotiating, EcpForward, EcpReverse, Epp, Terminating };
   Phase phase() const;

@@ -37,7 +37,9 @@ TEST_P(ConnectOverLink, IdentifiesPlayerAndStation) {
     EXPECT_EQ(e.process().playerDate, profile.date);
     EXPECT_EQ(e.process().playerModel, profile.model);
     EXPECT_EQ(e.DockingStation, profile.dockingStation ? 1 : 0);
-    if (profile.dockingStation) EXPECT_EQ(e.process().stationModel, profile.stationModel);
+    if (profile.dockingStation) {
+      EXPECT_EQ(e.process().stationModel, profile.stationModel);
+    }
     EXPECT_TRUE(rig.seen.errors.empty());
     EXPECT_EQ(rig.seen.count("connected"), 1);
     e.base_Disconnect();
@@ -137,11 +139,23 @@ TEST(Connect, ParallelOpenErrorsSelectTheirReports) {
 }
 
 TEST(Connect, LptNumberZeroMeansOne) {
-  SimRig rig;
+  SimRig rig("QX-48V", false);
   rig.engine->LinkKind = kLinkEcp;
   rig.engine->LptNumber = 0;
   EXPECT_EQ(rig.engine->base_Connect(), 1);
   EXPECT_EQ(rig.engine->LptNumber, 1);
+  EXPECT_EQ(rig.sim.peripheral.lastPortName(), "LPT1");
+}
+
+TEST(Connect, EcpRefusedFallsBackToAPlainOpen) {
+  SimRig rig("QX-48V", false);
+  rig.engine->LinkKind = kLinkEcp;
+  rig.sim.peripheral.refuseEcpAllocation = true;
+  ASSERT_EQ(rig.engine->base_Connect(), 1);
+  EXPECT_EQ(rig.engine->LinkKind, kLinkEcp);
+  EXPECT_EQ(rig.engine->OpenLinkKind, kLinkEcp);
+  EXPECT_TRUE(rig.seen.errors.empty());
+  EXPECT_EQ(rig.engine->process().playerModel, "QX-48V");
 }
 
 TEST(Connect, IgnoringTheVersionSendsNothing) {
