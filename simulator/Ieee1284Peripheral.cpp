@@ -323,8 +323,7 @@ bool Ieee1284Peripheral::openDriver() {
   return true;
 }
 
-bool Ieee1284Peripheral::allocate(bool ecpRequest, const std::string& portName,
-                                  Resources& out) {
+bool Ieee1284Peripheral::allocate(bool ecpRequest, const std::string& portName, Resources& out) {
   if (!impl_->driverOpen || (ecpRequest && refuseEcpAllocation)) return false;
   impl_->lastPortName = portName;
   out = resources;
@@ -480,4 +479,3 @@ size_t Ieee1284Peripheral::bytesToHostByDma() const { return impl_->toHostByDma;
 const std::string& Ieee1284Peripheral::lastPortName() const { return impl_->lastPortName; }
 
 }  // namespace plyrsim
-

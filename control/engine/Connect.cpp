@@ -134,9 +134,9 @@ void PlayerEngine::reportOpenError(int error) {
     int error, code, message;
   };
   static constexpr OpenErrorReport kReports[] = {
-      {2, 58, msg::kPortBusy},       {3, 59, msg::kUnableAcquirePort},
-      {5, 37, msg::kNoHandle},       {6, 38, msg::kNoMessage},
-      {7, 12, msg::kDmaError},       {8, 10, msg::kNeedsEcpOrBidirectional},
+      {2, 58, msg::kPortBusy},           {3, 59, msg::kUnableAcquirePort},
+      {5, 37, msg::kNoHandle},           {6, 38, msg::kNoMessage},
+      {7, 12, msg::kDmaError},           {8, 10, msg::kNeedsEcpOrBidirectional},
       {9, 42, msg::kNegotiationFailure}, {10, 54, msg::kTerminationFailure},
       {13, 5, msg::kCannotProcess},
   };

@@ -24,8 +24,8 @@ ModelSettings settingsForModel(const std::string& m, int linkKind) {
   ModelSettings s;
   s.qxlFamily = anyOf(m, {"QX-L"});
   s.setsDelayedByte = anyOf(m, {"QX-L", "QX-RA"});
-  s.blockAck = linkKind != kLinkUsb &&
-               anyOf(m, {"QX-L", "VEKA", "Ze-PL", "QX-RB", "T37", "QX-270", "DVO"});
+  s.blockAck =
+      linkKind != kLinkUsb && anyOf(m, {"QX-L", "VEKA", "Ze-PL", "QX-RB", "T37", "QX-270", "DVO"});
   s.dockingStation = anyOf(m, {"QX-L", "Ze-PL"});
   s.newFileInfo = !anyOf(m, {"QX-L", "Ze-PL"});
   s.mpSmEquivalent =
@@ -33,13 +33,13 @@ ModelSettings settingsForModel(const std::string& m, int linkKind) {
       (anyOf(m, {"QX-R"}) && !anyOf(m, {"QX-RAT", "QX-RBT", "QX-RAW", "QX-RBW"}));
   s.changeDirModels = anyOf(m, {"DVO", "QX-48V", "QX-820"});
   s.pathListing = anyOf(m, {"KLB"});
-  s.longNames = anyOf(m, {"KLB", "QX-RA", "QX-RB", "QX-51", "WRT-K450", "DVO", "QX-48V",
-                          "QX-360V", "QX-63", "QX-820"});
-  s.extraPauses = !anyOf(m, {"T37", "QX-270", "DVO", "QX-48V", "QX-51", "QX-360V", "KLB",
-                             "QX-63", "QX-820"});
+  s.longNames = anyOf(m, {"KLB", "QX-RA", "QX-RB", "QX-51", "WRT-K450", "DVO", "QX-48V", "QX-360V",
+                          "QX-63", "QX-820"});
+  s.extraPauses =
+      !anyOf(m, {"T37", "QX-270", "DVO", "QX-48V", "QX-51", "QX-360V", "KLB", "QX-63", "QX-820"});
   s.usbFixedPackets = !anyOf(m, {"T37", "QX-270", "DVO", "QX-48V", "QX-820"});
-  s.statusBeforeList = anyOf(m, {"T37", "QX-270", "QX-R", "QX-51", "VEKA", "KLB", "DVO",
-                                 "QX-48V", "QX-360V", "QX-63", "QX-820"});
+  s.statusBeforeList = anyOf(m, {"T37", "QX-270", "QX-R", "QX-51", "VEKA", "KLB", "DVO", "QX-48V",
+                                 "QX-360V", "QX-63", "QX-820"});
   s.usbStreamMode = !anyOf(m, {"VEKA", "KLB"});
   s.titleImageModels = anyOf(m, {"QX-48V", "QX-820"});
   s.fontHeaderTag = anyOf(m, {"QX-48V", "QX-820"}) ? "VOXAFNT000001" : m;

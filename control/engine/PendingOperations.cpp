@@ -27,9 +27,7 @@ int PlayerEngine::base_ConvertVOCToWAV(const std::string&, const std::string&) {
 int PlayerEngine::base_MakeWaveHeader(std::vector<uint8_t>&, uint32_t) { return 0; }
 int PlayerEngine::base_GetPlayerStatus() { return 0; }
 int PlayerEngine::base_ReadPhysicalBlock(int, uint32_t, std::vector<uint8_t>&) { return 0; }
-int PlayerEngine::base_WritePhysicalBlock(int, uint32_t, const std::vector<uint8_t>&) {
-  return 0;
-}
+int PlayerEngine::base_WritePhysicalBlock(int, uint32_t, const std::vector<uint8_t>&) { return 0; }
 int PlayerEngine::base_CheckPlayer() { return 0; }
 int PlayerEngine::base_FirmwareUpgrade(int, const std::string&) { return 0; }
 int PlayerEngine::base_ChangeDir(int, const std::string&) { return 0; }
@@ -42,9 +40,7 @@ int PlayerEngine::base_GetSongInfo(int, const std::string&, std::string&, std::s
                                    std::string&) {
   return 0;
 }
-int PlayerEngine::base_SendKey(uint16_t, uint16_t, uint16_t&, std::string&, int32_t&) {
-  return 0;
-}
+int PlayerEngine::base_SendKey(uint16_t, uint16_t, uint16_t&, std::string&, int32_t&) { return 0; }
 int PlayerEngine::base_RegisterSystemFont(const std::string&, int) { return 0; }
 
 }  // namespace plyrlink

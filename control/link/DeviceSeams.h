@@ -13,7 +13,8 @@ namespace plyrlink {
 class ParallelDriver {
  public:
   virtual ~ParallelDriver() = default;
-  // portMode: 1 byte, 2 EPP, 3 ECP. f2rOld selects the forward-to-reverse control value (0x24/0x26).
+  // portMode: 1 byte, 2 EPP, 3 ECP. f2rOld selects the forward-to-reverse control value
+  // (0x24/0x26).
   virtual bool open(int portMode, bool f2rOld) = 0;
   // The port information: false when the port is there but may not be used.
   virtual bool usable() = 0;

@@ -37,7 +37,9 @@ class Frame {
     bytes_.insert(bytes_.end(), text.begin(), text.end());
     return *this;
   }
-  Frame& addBe16(uint16_t v) { return add({static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}); }
+  Frame& addBe16(uint16_t v) {
+    return add({static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+  }
   Frame& addBe32(uint32_t v) {
     addBe16(static_cast<uint16_t>(v >> 16));
     return addBe16(static_cast<uint16_t>(v));

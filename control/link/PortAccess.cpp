@@ -15,8 +15,8 @@ PortAccess::PortAccess(PortDriverState& state, Clock& clock, DeviceProvider& dev
                        LinkTrace* trace)
     : state_(state), clock_(clock), devices_(devices), trace_(trace) {}
 
-PortId PortAccess::openParallelPort(const std::string& portName, int lptNumber,
-                                        bool ecpRequest, int& error) {
+PortId PortAccess::openParallelPort(const std::string& portName, int lptNumber, bool ecpRequest,
+                                    int& error) {
   if (isOpen()) {
     error = kOpenAlreadyOpen;
     return state_.handle;
@@ -43,8 +43,8 @@ PortId PortAccess::openDriverManaged(int lptNumber, int& error) {
   return state_.handle;
 }
 
-PortId PortAccess::openHostManaged(const std::string& portName, int lptNumber,
-                                       bool ecpRequest, int& error) {
+PortId PortAccess::openHostManaged(const std::string& portName, int lptNumber, bool ecpRequest,
+                                   int& error) {
   auto regs = devices_.portRegisters(lptNumber);
   if (!regs || !regs->openDriver()) {
     error = kOpenNoDriver;
@@ -118,8 +118,7 @@ int PortAccess::toForward(PortId handle) {
   return toForwardHost(state_.transferTimeout) ? kPortOk : kPortDirectionFailed;
 }
 
-int PortAccess::parallelWrite(PortId handle, const uint8_t* data, size_t length,
-                              size_t& written) {
+int PortAccess::parallelWrite(PortId handle, const uint8_t* data, size_t length, size_t& written) {
   written = 0;
   if (handle == kInvalidPort || handle != state_.handle) return kPortWrongHandle;
   int result = kPortOk;

@@ -37,8 +37,7 @@ class PortAccess {
   PortAccess(PortDriverState& state, Clock& clock, DeviceProvider& devices, LinkTrace* trace);
 
   // error is left untouched by the failures that set no error number.
-  PortId openParallelPort(const std::string& portName, int lptNumber, bool ecpRequest,
-                              int& error);
+  PortId openParallelPort(const std::string& portName, int lptNumber, bool ecpRequest, int& error);
   int closeParallelPort(PortId handle);
   int toForward(PortId handle);
   int parallelWrite(PortId handle, const uint8_t* data, size_t length, size_t& written);
@@ -53,8 +52,7 @@ class PortAccess {
 
  private:
   PortId openDriverManaged(int lptNumber, int& error);
-  PortId openHostManaged(const std::string& portName, int lptNumber, bool ecpRequest,
-                             int& error);
+  PortId openHostManaged(const std::string& portName, int lptNumber, bool ecpRequest, int& error);
   int writeHostManaged(const uint8_t* data, size_t length, size_t& written);
   int readHostManaged(uint8_t* buffer, size_t length, size_t& got);
   bool negotiate();

@@ -13,16 +13,16 @@ namespace plyrlink {
 
 // Status, control and ECR bits as the PC's port registers show them.
 namespace reg {
-constexpr uint8_t kBusy = 0x80;        // status: busy / PeriphAck (inverse of the line)
-constexpr uint8_t kAck = 0x40;         // status: nAck / PeriphClk
-constexpr uint8_t kPError = 0x20;      // status: PError / nAckReverse
-constexpr uint8_t kSelect = 0x10;      // status: Select / XFlag
-constexpr uint8_t kFault = 0x08;       // status: nFault / nPeriphRequest
-constexpr uint8_t kStrobe = 0x01;      // control: nStrobe / HostClk
-constexpr uint8_t kAutoFd = 0x02;      // control: nAutoFd / HostAck
-constexpr uint8_t kInit = 0x04;        // control: nInit / nReverseRequest
-constexpr uint8_t kSelectIn = 0x08;    // control: nSelectIn / 1284Active
-constexpr uint8_t kDirection = 0x20;   // control: data direction, set = input
+constexpr uint8_t kBusy = 0x80;       // status: busy / PeriphAck (inverse of the line)
+constexpr uint8_t kAck = 0x40;        // status: nAck / PeriphClk
+constexpr uint8_t kPError = 0x20;     // status: PError / nAckReverse
+constexpr uint8_t kSelect = 0x10;     // status: Select / XFlag
+constexpr uint8_t kFault = 0x08;      // status: nFault / nPeriphRequest
+constexpr uint8_t kStrobe = 0x01;     // control: nStrobe / HostClk
+constexpr uint8_t kAutoFd = 0x02;     // control: nAutoFd / HostAck
+constexpr uint8_t kInit = 0x04;       // control: nInit / nReverseRequest
+constexpr uint8_t kSelectIn = 0x08;   // control: nSelectIn / 1284Active
+constexpr uint8_t kDirection = 0x20;  // control: data direction, set = input
 constexpr uint8_t kEcrModeMask = 0xE0;
 constexpr uint8_t kEcrBidirectional = 0x20;
 constexpr uint8_t kEcrEcpFifo = 0x60;
@@ -49,8 +49,7 @@ class RegisterPort {
   // Each returns the bytes moved; the time budget covers the whole transfer.
   size_t ecpWrite(const uint8_t* data, size_t length, const Deadline& budget);
   size_t ecpRead(uint8_t* buffer, size_t length, const Deadline& budget);
-  size_t fifoWrite(const uint8_t* data, size_t words, const PortResources& res,
-                   uint32_t timeoutMs);
+  size_t fifoWrite(const uint8_t* data, size_t words, const PortResources& res, uint32_t timeoutMs);
   size_t fifoRead(uint8_t* buffer, size_t words, const PortResources& res, uint32_t timeoutMs);
   size_t eppWrite(const uint8_t* data, size_t length, const Deadline& budget);
   size_t eppRead(uint8_t* buffer, size_t length, const Deadline& budget);

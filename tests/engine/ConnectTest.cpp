@@ -230,8 +230,8 @@ TEST(Reporting, UnstablePortTextDependsOnComputerAndLink) {
     int code;
     int expected;
   } cases[] = {
-      {"Pentium", true, true, 35, 1135},  {"Pentium", true, false, 35, 1134},
-      {"80486", true, false, 35, 1134},   {"Pentium", false, true, 35, 1019},
+      {"Pentium", true, true, 35, 1135},       {"Pentium", true, false, 35, 1134},
+      {"80486", true, false, 35, 1134},        {"Pentium", false, true, 35, 1019},
       {"Intel(R) Core", true, true, 35, 1019}, {"Pentium", true, true, 42, 1019},
   };
   for (const Case& c : cases) {

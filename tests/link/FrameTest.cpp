@@ -11,7 +11,8 @@ TEST(Frame, LengthCountsFromColonThroughEnd) {
     std::vector<uint8_t> expected;
   } cases[] = {
       {Frame{'Y'}, {'#', 0x00, 0x03, ':', 'Y', '.'}},
-      {Frame{0x90, 0x16, memoryByte(1)}.add("A"), {'#', 0x00, 0x06, ':', 0x90, 0x16, 'S', 'A', '.'}},
+      {Frame{0x90, 0x16, memoryByte(1)}.add("A"),
+       {'#', 0x00, 0x06, ':', 0x90, 0x16, 'S', 'A', '.'}},
       {Frame{0x90, 0x16, memoryByte(2)}.add(""), {'#', 0x00, 0x05, ':', 0x90, 0x16, 'M', '.'}},
       {Frame{'L'}.add(0x04), {'#', 0x00, 0x04, ':', 'L', 0x04, '.'}},
       {Frame{'x'}.addBe32(0x01020304), {'#', 0x00, 0x07, ':', 'x', 1, 2, 3, 4, '.'}},

@@ -102,12 +102,9 @@ TEST_F(HostManagedPort, WritePathDependsOnLengthWordSizeAndDelayedByte) {
     size_t length;
     size_t byFifo, byHandshake;
   } cases[] = {
-      {1, true, 3, 0, 3},    // short writes go by hand when the byte is delayed
-      {1, false, 3, 3, 0},
-      {4, false, 10, 8, 2},  // whole words through the FIFO, the rest by hand
-      {4, true, 10, 8, 2},
-      {2, false, 7, 6, 1},
-      {1, true, 4, 4, 0},
+      {1, true, 3, 0, 3},  // short writes go by hand when the byte is delayed
+      {1, false, 3, 3, 0}, {4, false, 10, 8, 2},  // whole words through the FIFO, the rest by hand
+      {4, true, 10, 8, 2}, {2, false, 7, 6, 1},  {1, true, 4, 4, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "word " << c.wordSize << " length " << c.length);

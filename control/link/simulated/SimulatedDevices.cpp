@@ -127,8 +127,8 @@ SimulatedDeviceProvider::SimulatedDeviceProvider(SimulatedPlayer& sim, Clock& cl
                                                  bool driverManaged)
     : sim_(sim), clock_(clock), driverManaged_(driverManaged) {}
 
-SimulatedDeviceProvider::SimulatedDeviceProvider(std::unique_ptr<SimulatedPlayer> sim,
-                                                 Clock& clock, bool driverManaged)
+SimulatedDeviceProvider::SimulatedDeviceProvider(std::unique_ptr<SimulatedPlayer> sim, Clock& clock,
+                                                 bool driverManaged)
     : owned_(std::move(sim)), sim_(*owned_), clock_(clock), driverManaged_(driverManaged) {}
 
 std::unique_ptr<ParallelDriver> SimulatedDeviceProvider::parallelDriver(int) {
