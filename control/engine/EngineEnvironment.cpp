@@ -13,6 +13,7 @@ namespace plyrlink {
 
 namespace {
 constexpr std::string_view kSimPrefix = "sim:";
+constexpr std::string_view kModelOption = ",model=";
 constexpr const char* kDefaultSimModel = "QX-48V";
 
 const char* setting(const char* name) {
@@ -21,13 +22,13 @@ const char* setting(const char* name) {
 }
 
 // "sim:DIR[,model=NAME]": the built-in simulated player keeping its memories in DIR.
-std::unique_ptr<DeviceProvider> simulatedFrom(std::string_view spec, Clock& clock) {
-  spec.remove_prefix(kSimPrefix.size());
-  std::string dir(spec.substr(0, spec.find(',')));
+std::unique_ptr<DeviceProvider> simulatedFrom(std::string_view value, Clock& clock) {
+  value.remove_prefix(kSimPrefix.size());
+  std::string dir(value.substr(0, value.find(',')));
   std::string model = kDefaultSimModel;
-  const size_t at = spec.find(",model=");
+  const size_t at = value.find(kModelOption);
   if (at != std::string_view::npos) {
-    std::string_view name = spec.substr(at + 7);
+    std::string_view name = value.substr(at + kModelOption.size());
     model = std::string(name.substr(0, name.find(',')));
   }
   if (!dir.empty()) {

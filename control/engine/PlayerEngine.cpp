@@ -1,5 +1,8 @@
 #include "PlayerEngine.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "link/ErrorCodes.h"
 #include "platform/CpuName.h"
 #include "platform/Messages.h"
