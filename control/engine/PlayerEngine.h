@@ -12,6 +12,7 @@
 
 #include "EngineEnvironment.h"
 #include "EngineNotifications.h"
+#include "FileList.h"
 #include "ModelTable.h"
 #include "ProcessState.h"
 #include "link/LinkTransfer.h"
@@ -45,17 +46,21 @@ class PlayerEngine : protected LinkHost {
   virtual int base_ListSubDir(int memory, const std::string& path);
   virtual int base_MakeDir(int memory, const std::string& path);
   virtual int base_RemoveDir(int memory, const std::string& path);
-  virtual int base_GetLongName(int memory, int index, std::string& name);
-  virtual int base_GetShortName(int memory, int index, std::string& name);
-  virtual int base_GetFileSize(int memory, int index);
-  virtual int base_GetFileDate(int memory, int index, std::string& date);
-  virtual int base_GetFileTime(int memory, int index, std::string& time);
+  virtual std::string base_GetLongName(int memory, int index);
+  virtual std::string base_GetShortName(int memory, int index);
+  virtual uint32_t base_GetFileSize(int memory, int index);
+  virtual int base_GetFileDate(int memory, int index, uint16_t& year, uint16_t& month,
+                               uint16_t& day);
+  virtual int base_GetFileTime(int memory, int index, uint16_t& hour, uint16_t& minute,
+                               uint16_t& second);
   virtual int base_ReplaceFile(int memory, const std::string& name, int position);
   virtual int base_TransferFile(int source, const std::string& name);
   virtual int base_ConvertSC4ToWAV(const std::string& source, const std::string& target);
-  virtual int base_IsVoiceWave(const std::string& file);
+  // header: the first 48 bytes of a file, or null.
+  virtual int base_IsVoiceWave(const uint8_t* header);
   virtual int base_ConvertVOCToWAV(const std::string& source, const std::string& target);
-  virtual int base_MakeWaveHeader(std::vector<uint8_t>& header, uint32_t dataBytes);
+  virtual std::vector<uint8_t> base_MakeWaveHeader(uint32_t dataBytes, int channels,
+                                                   uint32_t sampleRate);
   virtual int base_GetPlayerStatus();
   virtual std::string base_GetPlayerVersion();
   virtual std::string base_GetStationVersion();
@@ -64,11 +69,11 @@ class PlayerEngine : protected LinkHost {
   virtual int base_CheckPlayer();
   virtual int base_FirmwareUpgrade(int memory, const std::string& file);
   virtual int base_ChangeDir(int memory, const std::string& path);
-  virtual int base_MakeUniqueName(int memory, std::string& out, const std::string& name, int max);
+  virtual void base_MakeUniqueName(int memory, std::string& out, const std::string& name, int max);
   virtual int base_SetFontName(const char* text);
   virtual int base_SetDateTime();
   virtual int base_OpenStream(int memory, const std::string& name, uint32_t size);
-  virtual int base_CloseFile();
+  virtual int base_CloseFile(int memory);
   virtual int base_SetVolumeLabel(int memory, const std::string& label);
   virtual int base_GetSongInfo(int memory, const std::string& path, std::string& title,
                                std::string& album, std::string& artist);
@@ -78,6 +83,22 @@ class PlayerEngine : protected LinkHost {
   virtual int base_Test();
 
   int base_Identify();
+
+  // Listings and what most commands share around them.
+  FileList& fileList(int memory) { return memory == 1 ? ExternalFiles : InternalFiles; }
+  int RefreshCurrentDir(int memory);
+  int RefreshRootDir(int memory);
+  int CheckLink(int memory, uint8_t n);
+  int CheckMemoryStatus(int memory, uint8_t status);
+  int FetchStatus(int memory);
+  void ParseFileList(FileList& list, const uint8_t* data, uint32_t length);
+  // 0 when a and b name the same file, -1 or 1 otherwise.
+  int CompareNames(const std::string& a, const std::string& b) const;
+
+  // The data phase of an upload or a stream.
+  int SendFileData(int memory, const uint8_t* data, uint32_t length);
+  int SendBlocks(int memory, const uint8_t* data, uint32_t length);
+  int SendBlocksWithEcc(int memory, const uint8_t* data, uint32_t length);
 
   // Transfers over the open link.
   int SendBytes(const uint8_t* data, size_t length) { return transfer_.sendBytes(data, length); }
@@ -128,7 +149,15 @@ class PlayerEngine : protected LinkHost {
   // Model settings as the last identification left them.
   ModelSettings model;
   uint32_t StopPause = 10;
+  // The stored listings, the directory last listed and the root listing lengths.
+  FileList ExternalFiles;
+  FileList InternalFiles;
+  uint8_t AtRoot = 1;
+  std::string CurrentDir = "\\";
+  uint32_t ListingLength[2] = {0, 0};  // [0] external, [1] internal
+  bool WriteProtected = false;
   // Upload staging (block senders).
+  uint32_t BlockSize = 512;
   std::vector<uint8_t> SendBuffer;
   std::vector<uint8_t> EccSector;
   uint32_t SendBufferFill = 0;

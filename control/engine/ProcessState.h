@@ -2,6 +2,7 @@
 // State that exists once per process: the player protocol assumes a single engine, so the
 // identification strings, the link and its transfer counters are shared by every engine.
 
+#include <cstdint>
 #include <string>
 
 #include "link/LinkState.h"
@@ -19,8 +20,19 @@ struct ProcessState {
   bool transferUnderWay = false;
   bool autoDetectProbe = false;
   bool ecpSelected = false;
-  bool cardPresent = false;
+  // The player status, as the last status request left it.
+  uint8_t playerMode = 0;
+  uint8_t playerOrder = 0;
+  uint8_t playerVolume = 0;
+  bool cardPresent = true;
   bool cardUnusable = false;
+  bool eccMode = false;
+  std::string playerFileName;
+  // The one data phase under way: file bytes sent (-1 after a free-space overflow), bytes
+  // announced, and the tick at which it began.
+  int32_t bytesSent = 0;
+  uint32_t bytesTotal = 0;
+  uint32_t sendStartTick = 0;
   std::string cpuName;
 };
 
