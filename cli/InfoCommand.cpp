@@ -1,8 +1,7 @@
-#include "InfoCommand.h"
-
 #include <cstdio>
 
-#include "ConsoleNotifications.h"
+#include "Commands.h"
+#include "PlayerSession.h"
 
 namespace plyr {
 
@@ -12,26 +11,19 @@ void printLine(const char* label, const std::string& value) {
 }
 
 int runInfo(const LinkOptions& link) {
-  ConsoleNotifications console(link.verbose);
-  plyrlink::PlayerEngine engine;
-  engine.setNotifications(&console);
-  link.applyTo(engine);
-  if (!engine.base_Connect()) {
-    if (!console.failed()) std::fprintf(stderr, "plyr: unable to connect with the player\n");
-    return 1;
-  }
-  const plyrlink::ProcessState& p = engine.process();
+  PlayerSession session(link);
+  if (!session.connect()) return 1;
+  const plyrlink::ProcessState& p = session.engine.process();
   printLine("Player version", p.playerVersion);
   printLine("Player date", p.playerDate);
   printLine("Player model", p.playerModel);
-  if (engine.DockingStation) {
+  if (session.engine.DockingStation) {
     printLine("Station version", p.stationVersion);
     printLine("Station date", p.stationDate);
     printLine("Station model", p.stationModel);
   } else {
     printLine("Docking station", "");
   }
-  engine.base_Disconnect();
   return 0;
 }
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "InfoCommand.h"
+#include "Commands.h"
 #include "LinkOptions.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
   app.add_flag("-v,--verbose", link.verbose, "Show the progress messages of the player");
   int exitCode = 0;
   plyr::addInfoCommand(app, link, exitCode);
+  plyr::addListCommand(app, link, exitCode);
+  plyr::addPutCommand(app, link, exitCode);
+  plyr::addSettingsCommands(app, link, exitCode);
+  plyr::addSc4ToWavCommand(app, exitCode);
   CLI11_PARSE(app, argc, argv);
   return exitCode;
 }

@@ -19,7 +19,10 @@ bool ByteStreamPort::usable() { return settings_.open && !unusable && !player_.f
 
 void ByteStreamPort::release() { ++settings_.releases; }
 
-void ByteStreamPort::close() { settings_.open = false; }
+void ByteStreamPort::close() {
+  if (settings_.open) player_.linkReset();  // the driver ends the port's IEEE 1284 session
+  settings_.open = false;
+}
 
 bool ByteStreamPort::write(const uint8_t* data, size_t length, size_t& written) {
   written = 0;

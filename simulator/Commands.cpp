@@ -1,17 +1,17 @@
 #include "Commands.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
+#include <utility>
+
+#include "FatVolume.h"
 
 namespace plyrsim {
 
 namespace {
 
-constexpr uint8_t kHash = '#';
-constexpr uint8_t kColon = ':';
-constexpr uint8_t kDot = '.';
 constexpr uint8_t kRefused = 1;
+constexpr uint16_t kRootEntries = 256;  // the players' root directory holds 256 entries
 
 constexpr size_t kVersionField = 11;
 constexpr size_t kDateField = 8;
@@ -24,56 +24,23 @@ void putText(std::vector<uint8_t>& out, const std::string& text, size_t field) {
   out.insert(out.end(), field - n, uint8_t{' '});
 }
 
-// The frame header of a reply whose LEN is len.
-void putHeader(std::vector<uint8_t>& out, uint16_t len) {
-  out.push_back(kHash);
-  out.push_back(static_cast<uint8_t>(len >> 8));
-  out.push_back(static_cast<uint8_t>(len & 0xFF));
-  out.push_back(kColon);
-}
-
-// The seven-byte acknowledgement: '#', 0x00, 0x04, ':', command, STATUS, '.'.
-void standardAck(uint8_t command, uint8_t status, std::vector<uint8_t>& reply) {
-  putHeader(reply, 4);
-  reply.push_back(command);
-  reply.push_back(status);
-  reply.push_back(kDot);
-}
-
-// Everything a handler sees: the whole frame and its command bytes (between ':' and '.').
-struct Request {
-  std::span<const uint8_t> frame;
-  std::span<const uint8_t> body;
-};
-
-using Handler = bool (*)(const Request&, const CommandContext&, std::vector<uint8_t>&);
-
 // 'Y': version, date and model of the player.
-bool identify(const Request&, const CommandContext& context, std::vector<uint8_t>& reply) {
+void identify(const Request&, Session& session) {
+  std::vector<uint8_t> reply;
   putHeader(reply, 0x22);
-  putText(reply, context.profile.version, kVersionField);
-  putText(reply, context.profile.date, kDateField);
-  putText(reply, context.profile.model, kModelField);
+  putText(reply, session.profile.version, kVersionField);
+  putText(reply, session.profile.date, kDateField);
+  putText(reply, session.profile.model, kModelField);
   reply.push_back(kDot);
-  return true;
+  session.reply(std::move(reply));
 }
 
-// 'I': the status reply, echoing the request's header.
-bool interrogate(const Request&, const CommandContext& context, std::vector<uint8_t>& reply) {
-  putHeader(reply, 3);
-  reply.push_back(context.statusFlags);
-  reply.push_back(kDot);
-  return true;
+// 'I': the docking station's word on the player, echoing the request's header.
+void interrogate(const Request&, Session& session) {
+  session.reply(statusReply(session.state.disconnected ? uint8_t{0x80} : uint8_t{0}));
 }
 
-// 'L', n: the link check. The request's first four bytes come back, then the flags and two more.
-bool linkCheck(const Request& request, const CommandContext& context, std::vector<uint8_t>& reply) {
-  reply.insert(reply.end(), request.frame.begin(), request.frame.begin() + 4);
-  reply.push_back(context.statusFlags);
-  reply.push_back(0x00);
-  reply.push_back(kDot);
-  return true;
-}
+using Handler = void (*)(const Request&, Session&);
 
 // A command byte pattern; kAnyMemory matches the memory byte ('M' or 'S').
 constexpr int16_t kAnyMemory = -1;
@@ -89,45 +56,174 @@ constexpr std::array kCommands = {
     Command{{'Y'}, 1, identify},
     Command{{'I'}, 1, interrogate},
     Command{{'L'}, 1, linkCheck},
+    Command{{'F'}, 1, fetch},
+    Command{{0x90, 'S'}, 2, playerStatus},
+    Command{{0x90, 0x16}, 2, setVolumeLabel},
+    Command{{0xE2, 0x00}, 2, setDateTime},
+    Command{{0x92, 0x10}, 2, sendKey},
+    Command{{0x92, 0x12}, 2, registerSystemFont},
+    Command{{kAnyMemory, 'G'}, 2, listDirectory},
+    Command{{kAnyMemory, 'g'}, 2, listPath},
+    Command{{kAnyMemory, 0xE2}, 2, changeDirectory},
+    Command{{kAnyMemory, 'R'}, 2, readFile},
+    Command{{kAnyMemory, 'W'}, 2, oldFileInformation},
+    Command{{kAnyMemory, 0x90, 0x17}, 3, fileInformation},
 };
 
 bool matches(const Command& command, std::span<const uint8_t> body) {
   if (body.size() < command.keyLength) return false;
   for (size_t i = 0; i < command.keyLength; ++i) {
     const int16_t want = command.key[i];
-    if (want == kAnyMemory ? (body[i] != 'M' && body[i] != 'S') : body[i] != want) return false;
+    if (want == kAnyMemory ? !memoryOf(body[i]).has_value() : body[i] != want) return false;
   }
   return true;
 }
 
+size_t indexOf(Memory which) { return which == Memory::Internal ? 0 : 1; }
+
 }  // namespace
 
-bool answerFrame(std::span<const uint8_t> frame, const CommandContext& context,
-                 std::vector<uint8_t>& reply) {
-  reply.clear();
-  if (frame.size() < 5) return false;  // not even '#', LEN, ':', '.'
+// --- Session ---------------------------------------------------------------------------------
+
+Session::Session(ModelProfile& p, PlayerState& s, MemorySetup setup)
+    : profile(p), state(s), setup_(std::move(setup)) {}
+
+Session::~Session() = default;
+
+FatVolume* Session::volume(Memory which) {
+  const size_t i = indexOf(which);
+  if (opened_[i]) return volumes_[i].get();
+  opened_[i] = true;
+  FatFormatOptions options;
+  options.rootEntries = kRootEntries;
+  const uint64_t wanted = which == Memory::Internal ? setup_.internalBytes : setup_.cardBytes;
+  options.volumeBytes =
+      wanted != 0 ? wanted
+                  : (which == Memory::Internal ? profile.internalBytes : profile.cardBytes);
+  if (setup_.imageDirectory.empty()) {
+    volumes_[i] = FatVolume::inMemory(options);
+  } else {
+    std::string error;
+    const char* file = which == Memory::Internal ? "/internal.img" : "/card.img";
+    volumes_[i] = FatVolume::openImage(setup_.imageDirectory + file, options, error);
+  }
+  return volumes_[i].get();
+}
+
+std::string& Session::currentDirectory(Memory which) { return currentDirs_[indexOf(which)]; }
+
+const std::string& Session::currentDirectory(Memory which) const {
+  return currentDirs_[indexOf(which)];
+}
+
+void Session::reply(std::vector<uint8_t> bytes, bool fileData) {
+  Outgoing outgoing;
+  outgoing.bytes = std::move(bytes);
+  outgoing.fileData = fileData;
+  out_.push_back(std::move(outgoing));
+}
+
+void Session::replyStream(std::unique_ptr<ReplyStream> stream) {
+  Outgoing outgoing;
+  outgoing.stream = std::move(stream);
+  outgoing.fileData = true;
+  out_.push_back(std::move(outgoing));
+}
+
+std::vector<Outgoing> Session::takeReplies() { return std::exchange(out_, {}); }
+
+// --- Shared helpers --------------------------------------------------------------------------
+
+uint16_t readBe16(std::span<const uint8_t> bytes, size_t offset) {
+  return static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
+}
+
+uint32_t readBe32(std::span<const uint8_t> bytes, size_t offset) {
+  return uint32_t{bytes[offset]} << 24 | uint32_t{bytes[offset + 1]} << 16 |
+         uint32_t{bytes[offset + 2]} << 8 | bytes[offset + 3];
+}
+
+void putBe16(std::vector<uint8_t>& out, uint16_t value) {
+  out.push_back(static_cast<uint8_t>(value >> 8));
+  out.push_back(static_cast<uint8_t>(value & 0xFF));
+}
+
+void putBe32(std::vector<uint8_t>& out, uint32_t value) {
+  putBe16(out, static_cast<uint16_t>(value >> 16));
+  putBe16(out, static_cast<uint16_t>(value & 0xFFFF));
+}
+
+void putHeader(std::vector<uint8_t>& out, uint16_t len) {
+  out.push_back(kHash);
+  putBe16(out, len);
+  out.push_back(kColon);
+}
+
+std::vector<uint8_t> standardAck(uint8_t command, uint8_t status) {
+  std::vector<uint8_t> reply;
+  putHeader(reply, 4);
+  reply.push_back(command);
+  reply.push_back(status);
+  reply.push_back(kDot);
+  return reply;
+}
+
+std::vector<uint8_t> statusReply(uint8_t status) {
+  std::vector<uint8_t> reply;
+  putHeader(reply, 3);
+  reply.push_back(status);
+  reply.push_back(kDot);
+  return reply;
+}
+
+std::optional<Memory> memoryOf(uint8_t letter) {
+  if (letter == 'M') return Memory::Internal;
+  if (letter == 'S') return Memory::Card;
+  return std::nullopt;
+}
+
+FatVolume* usableVolume(Session& session, Memory which) {
+  if (which == Memory::Card && (!session.state.cardPresent || session.state.cardUnusable))
+    return nullptr;
+  FatVolume* volume = session.volume(which);
+  return volume != nullptr && volume->usable() ? volume : nullptr;
+}
+
+PlacedName placeName(Session& session, Memory which, std::string_view name) {
+  const size_t cut = name.rfind('\\');
+  if (cut == std::string_view::npos) return {session.currentDirectory(which), std::string(name)};
+  const std::string_view directory = name.substr(0, cut);
+  return {directory.empty() ? std::string("\\") : std::string(directory),
+          std::string(name.substr(cut + 1))};
+}
+
+// --- Dispatch --------------------------------------------------------------------------------
+
+void answerFrame(std::span<const uint8_t> frame, Session& session) {
+  if (frame.size() < 5) return;  // not even '#', LEN, ':', '.'
   const Request request{frame, frame.subspan(4, frame.size() - 5)};
   const Command* best = nullptr;
   for (const Command& command : kCommands) {
     if (matches(command, request.body) && (best == nullptr || command.keyLength > best->keyLength))
       best = &command;
   }
-  if (best != nullptr) return best->handler(request, context, reply);
+  if (best != nullptr) {
+    best->handler(request, session);
+    return;
+  }
   // Anything the player does not know is refused.
-  standardAck(request.body.empty() ? uint8_t{0} : request.body[0], kRefused, reply);
-  return true;
+  session.reply(standardAck(request.body.empty() ? uint8_t{0} : request.body[0], kRefused));
 }
 
-bool answerStation(const CommandContext& context, bool stationPresent,
-                   std::vector<uint8_t>& reply) {
-  reply.clear();
-  if (!stationPresent) return false;
+void answerStation(Session& session, bool stationPresent) {
+  if (!stationPresent) return;
+  std::vector<uint8_t> reply;
   reply.push_back(kColon);
-  putText(reply, context.profile.stationVersion, kVersionField);
-  putText(reply, context.profile.stationDate, kDateField);
-  putText(reply, context.profile.stationModel, kModelField);
+  putText(reply, session.profile.stationVersion, kVersionField);
+  putText(reply, session.profile.stationDate, kDateField);
+  putText(reply, session.profile.stationModel, kModelField);
   reply.push_back(kDot);
-  return true;
+  session.reply(std::move(reply));
 }
 
 }  // namespace plyrsim

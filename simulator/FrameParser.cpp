@@ -16,13 +16,13 @@ constexpr size_t kHeaderSize = 3;  // '#', LEN high, LEN low
 
 FrameParser::FrameParser(Sink sink) : sink_(std::move(sink)) { buf_.reserve(256); }
 
-void FrameParser::feed(const uint8_t* data, size_t length) {
+size_t FrameParser::feed(const uint8_t* data, size_t length) {
   size_t i = 0;
   for (;;) {
     if (!replay_.empty()) {
       const uint8_t byte = replay_.front();
       replay_.pop_front();
-      step(byte);
+      if (!step(byte)) return i;
       continue;
     }
     if (data == nullptr || i >= length) break;
@@ -38,14 +38,15 @@ void FrameParser::feed(const uint8_t* data, size_t length) {
       const size_t take = std::min(frameSize_ - buf_.size(), length - i);
       buf_.insert(buf_.end(), data + i, data + i + take);
       i += take;
-      if (buf_.size() == frameSize_) finishFrame();
+      if (buf_.size() == frameSize_ && !finishFrame()) return i;
       continue;
     }
-    step(data[i++]);
+    if (!step(data[i++])) return i;
   }
+  return length;
 }
 
-void FrameParser::step(uint8_t byte) {
+bool FrameParser::step(uint8_t byte) {
   switch (state_) {
     case State::Idle:
       if (byte == kHash) {
@@ -55,7 +56,7 @@ void FrameParser::step(uint8_t byte) {
         buf_.assign(1, byte);
         state_ = State::Bare;
       }
-      return;
+      return true;
     case State::Bare: {
       const uint8_t expected = buf_.size() == 1 ? uint8_t{'Y'} : kDot;
       buf_.push_back(byte);
@@ -63,9 +64,9 @@ void FrameParser::step(uint8_t byte) {
         resync();
       } else if (buf_.size() == 3) {
         state_ = State::Idle;
-        sink_(std::span<const uint8_t>(buf_), true);
+        return sink_(std::span<const uint8_t>(buf_), true);
       }
-      return;
+      return true;
     }
     case State::Header:
       buf_.push_back(byte);
@@ -73,32 +74,33 @@ void FrameParser::step(uint8_t byte) {
         const size_t len = (size_t{buf_[1]} << 8) | buf_[2];
         if (len < kMinLen) {
           resync();
-          return;
+          return true;
         }
         frameSize_ = len + kHeaderSize;
       } else if (buf_.size() == kHeaderSize + 1) {
         if (byte != kColon) {
           resync();
-          return;
+          return true;
         }
         state_ = State::Body;
-        if (buf_.size() == frameSize_) finishFrame();
+        if (buf_.size() == frameSize_) return finishFrame();
       }
-      return;
+      return true;
     case State::Body:
       buf_.push_back(byte);
-      if (buf_.size() == frameSize_) finishFrame();
-      return;
+      if (buf_.size() == frameSize_) return finishFrame();
+      return true;
   }
+  return true;
 }
 
-void FrameParser::finishFrame() {
+bool FrameParser::finishFrame() {
   if (buf_.back() != kDot) {
     resync();
-    return;
+    return true;
   }
   state_ = State::Idle;
-  sink_(std::span<const uint8_t>(buf_), false);
+  return sink_(std::span<const uint8_t>(buf_), false);
 }
 
 void FrameParser::resync() {

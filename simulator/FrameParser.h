@@ -14,13 +14,15 @@ namespace plyrsim {
 class FrameParser {
  public:
   // Called once per complete command with its bytes as they arrived; bare is true for ":Y.".
-  using Sink = std::function<void(std::span<const uint8_t> command, bool bare)>;
+  // Returns false when the bytes after this command are not commands (a data phase began).
+  using Sink = std::function<bool(std::span<const uint8_t> command, bool bare)>;
 
   explicit FrameParser(Sink sink);
 
   // Bytes may arrive in any split; several commands may arrive together. Bytes outside a frame
-  // (line noise, the zero padding of USB packets) are skipped.
-  void feed(const uint8_t* data, size_t length);
+  // (line noise, the zero padding of USB packets) are skipped. Returns how many bytes it took:
+  // all of them, unless the sink asked to stop after a command.
+  size_t feed(const uint8_t* data, size_t length);
 
   // True while a command has begun and its end has not arrived yet.
   bool midFrame() const { return state_ != State::Idle; }
@@ -28,8 +30,9 @@ class FrameParser {
  private:
   enum class State { Idle, Bare, Header, Body };
 
-  void step(uint8_t byte);
-  void finishFrame();
+  // Each returns false when the sink asked to stop.
+  bool step(uint8_t byte);
+  bool finishFrame();
   // Gives up the command begun in buf_ and scans its bytes after the first one again.
   void resync();
 

@@ -331,7 +331,10 @@ bool Ieee1284Peripheral::allocate(bool ecpRequest, const std::string& portName, 
   return true;
 }
 
-void Ieee1284Peripheral::release() { impl_->allocated = false; }
+void Ieee1284Peripheral::release() {
+  if (impl_->allocated) impl_->player.linkReset();  // the host lets go of the port
+  impl_->allocated = false;
+}
 
 void Ieee1284Peripheral::closeDriver() {
   impl_->allocated = false;

@@ -1,6 +1,7 @@
 // The models the simulated player can pretend to be.
 
 #include <array>
+#include <initializer_list>
 #include <string_view>
 
 #include "SimApi.h"
@@ -13,8 +14,38 @@ bool startsWith(const std::string& text, std::string_view prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+bool startsWithAny(const std::string& text, std::initializer_list<std::string_view> prefixes) {
+  for (std::string_view prefix : prefixes) {
+    if (startsWith(text, prefix)) return true;
+  }
+  return false;
+}
+
 // Families whose IN pipe comes first.
 constexpr std::array<std::string_view, 4> kInFirstFamilies = {"QX-48V", "QX-820", "DVO", "QX-63"};
+
+// The firmware of each family, by the prefix of its model name.
+void setBehaviour(ModelProfile& p, const std::string& m) {
+  p.statusCommand = startsWithAny(m, {"T37", "QX-270", "QX-R", "QX-51", "VEKA", "KLB", "DVO",
+                                      "QX-48V", "QX-360V", "QX-63", "QX-820"});
+  // These hosts ignore the ECC flag of the status reply and never send ECC.
+  p.eccFlagReported = !startsWithAny(m, {"T37", "QX-270", "KLB"});
+  p.blockAck = startsWithAny(m, {"QX-L", "VEKA", "Ze-PL", "QX-RB", "T37", "QX-270", "DVO"});
+  p.longNames = startsWithAny(m, {"KLB", "QX-RA", "QX-RB", "QX-51", "WRT-K450", "DVO", "QX-48V",
+                                  "QX-360V", "QX-63", "QX-820"});
+  p.pathListing = startsWith(m, "KLB");
+  p.changeDir = startsWithAny(m, {"DVO", "QX-48V", "QX-820"});
+  p.longFileInfoReply = startsWith(m, "QX-RA");
+  p.setsClock = startsWith(m, "QX-48V");
+  // The oldest players announce files in the 'W' form, list sizes big-endian, work in 512-byte
+  // blocks and have less internal memory.
+  const bool old = startsWithAny(m, {"QX-L", "Ze-PL"});
+  p.oldFileInfo = old;
+  p.bigEndianSizes = old;
+  p.blockExponent = old ? 0 : 5;
+  p.internalBytes = old ? (32u << 20) : (64u << 20);
+  p.cardBytes = 32u << 20;
+}
 
 std::vector<std::string> buildNames() {
   std::vector<std::string> names = {"QX-L",  "QX-L75", "QX-L75K", "QX-R",     "QX-RA",
@@ -51,6 +82,7 @@ ModelProfile profileFor(const std::string& modelName) {
   for (std::string_view family : kInFirstFamilies) {
     if (startsWith(modelName, family)) profile.usbProductId = kProductPipeInFirst;
   }
+  setBehaviour(profile, modelName);
   return profile;
 }
 

@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace plyrsim {
+
+class FatVolume;
 
 // The player's notion of time in milliseconds (the test's virtual clock, or the real one).
 using TimeSource = std::function<uint32_t()>;
@@ -22,6 +25,21 @@ struct ModelProfile {
   std::string stationVersion, stationDate, stationModel;
   uint16_t usbVendorId = 0;
   uint16_t usbProductId = 0;
+
+  // What the model's firmware does (profileFor sets these from the model name).
+  bool statusCommand = false;      // answers the status request 0x90 'S'
+  bool eccFlagReported = true;     // the host follows the ECC flag of the status reply
+  bool blockAck = false;           // acknowledges each upload block with ':' on a parallel link
+  bool longNames = false;          // keeps the long name sent with a file
+  bool pathListing = false;        // 'g' lists a directory given by its path
+  bool changeDir = false;          // m 0xE2 changes the memory's current directory
+  bool bigEndianSizes = false;     // listing entries carry their size big-endian
+  bool longFileInfoReply = false;  // the reply to file information has 12 bytes, not 11
+  bool oldFileInfo = false;        // uploads announce files with the 'W' form
+  bool setsClock = false;          // takes the date and time
+  uint8_t blockExponent = 5;       // data blocks of 512 << blockExponent bytes
+  uint64_t internalBytes = 64u << 20;
+  uint64_t cardBytes = 32u << 20;
 };
 
 // The vendor id every simulated player reports on USB.
@@ -34,6 +52,62 @@ inline constexpr uint16_t kProductPipeInFirst = 0x5A04;
 // Every model name the control knows, and a profile for each (unknown names get a generic one).
 const std::vector<std::string>& knownModelNames();
 ModelProfile profileFor(const std::string& modelName);
+
+// The player's two memories.
+enum class Memory { Internal, Card };
+
+// Where the memories live. Sizes of 0 take the model's; with an image directory the memories are
+// DIR/internal.img and DIR/card.img, created and formatted on first use.
+struct MemorySetup {
+  uint64_t internalBytes = 0;
+  uint64_t cardBytes = 0;
+  std::string imageDirectory;
+};
+
+// The link the host's bytes arrive on: some data phases look different on USB.
+enum class Link { Parallel, Usb };
+
+// The player's state as a test sets it and reads it back.
+struct PlayerState {
+  // Status byte of the link check and the fetch.
+  bool disconnected = false;        // 0x80
+  bool busy = false;                // 0x40
+  bool memoryChanged = false;       // 0x20
+  bool cardPresent = true;          // 0x04 card in place, else 0x02 no card
+  bool cardWriteProtected = false;  // 0x10
+  bool cardUnusable = false;        // only the status reply tells it
+  // Values of the status reply.
+  uint8_t playMode = 0;
+  uint8_t playOrder = 0;
+  uint8_t volume = 0;
+  bool eccMode = false;  // uploads carry the SmartMedia ECC of every sector
+  std::string currentFileName;
+  // What the player answers to a key code.
+  uint8_t keyValue = 0;
+  std::string keyText;
+
+  // What the host set or sent.
+  struct ClockSetting {
+    uint16_t year = 0;
+    uint8_t month = 0, weekday = 0, day = 0, hour = 0, minute = 0, second = 0;
+  };
+  std::optional<ClockSetting> clock;
+  struct KeyPress {
+    uint16_t code = 0;
+    uint8_t parameter = 0;
+  };
+  std::vector<KeyPress> keys;
+  struct SystemFont {
+    uint8_t code = 0;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<SystemFont> fonts;
+  // Uploads the player refused in the data phase because a sector's ECC did not match.
+  int eccRefusals = 0;
+
+  // The status byte of the link check and the fetch for this state.
+  uint8_t statusByte() const;
+};
 
 // What a test can make the player do wrong.
 struct Faults {
@@ -49,12 +123,16 @@ struct Faults {
 // The protocol side: takes the bytes the host writes and produces the replies.
 class Player {
  public:
-  Player(ModelProfile profile, TimeSource now);
+  Player(ModelProfile profile, TimeSource now, MemorySetup memories = {});
   ~Player();
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
-  void receive(const uint8_t* data, size_t length);
+  // Bytes from the host; the attachment says which link they came by.
+  void receive(const uint8_t* data, size_t length, Link link = Link::Parallel);
+  // The host ended its session (port closed, pipes flushed, transfer aborted): an unfinished
+  // data phase is dropped, and so is whatever the player had not yet sent.
+  void linkReset();
   // Reply bytes readable now (late replies are not yet readable).
   size_t available() const;
   size_t send(uint8_t* buffer, size_t length);
@@ -66,6 +144,14 @@ class Player {
 
   Faults& faults();
   const ModelProfile& profile() const;
+  ModelProfile& profile();
+  PlayerState& state();
+  // The memory's volume, made on first use; null when its image file cannot be had.
+  FatVolume* memory(Memory which);
+  // The memory's current directory ("\" or "\MUSIC"), where uploads land and 'G' lists.
+  const std::string& currentDirectory(Memory which) const;
+  // True while raw bytes (file data, acknowledgements) are awaited rather than frames.
+  bool inDataPhase() const;
   // Every complete command the player took, in order (frames as sent, bare station request too).
   const std::vector<std::vector<uint8_t>>& commands() const;
 

@@ -29,6 +29,7 @@ bool UsbPlayerDevice::controlIn(uint8_t request, uint16_t value, uint16_t index,
     // The abort carries the retry index 0xFFFF; any other value is a completion poll.
     if (value == kNoSequence) {
       ++impl_->aborts;
+      player_.linkReset();  // the host gave up the transfer under way
     } else {
       ++impl_->polls;
       // The player has not taken the last write while a frame is still incomplete.
@@ -44,7 +45,7 @@ int UsbPlayerDevice::bulkOut(int pipe, const uint8_t* data, size_t length) {
   if (!attached || player_.faults().dropped || data == nullptr) return -1;
   const int outPipe = productId() == kProductPipeInFirst ? 1 : 0;
   if (pipe != outPipe) return -1;
-  player_.receive(data, length);
+  player_.receive(data, length, Link::Usb);
   return static_cast<int>(length);
 }
 
@@ -67,6 +68,7 @@ int UsbPlayerDevice::productId() const {
 void UsbPlayerDevice::clearHalt() {
   if (!attached || player_.faults().dropped) return;
   ++impl_->clearHalts;
+  player_.linkReset();  // flushed pipes: nothing half-sent survives
 }
 
 const std::vector<UsbPlayerDevice::Announcement>& UsbPlayerDevice::announcements() const {

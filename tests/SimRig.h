@@ -1,6 +1,7 @@
 #pragma once
 // A real engine wired to the in-process simulated player on virtual time.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,7 +26,13 @@ struct Recorded : plyrlink::EngineNotifications {
     errors.emplace_back(code, text);
     events.push_back("error:" + std::to_string(code));
   }
-  void onSent(uint32_t, uint32_t, double) override {}
+  // Upload progress (current, total); afterSent runs after each, e.g. to stop the engine.
+  std::vector<std::pair<uint32_t, uint32_t>> sent;
+  std::function<void()> afterSent;
+  void onSent(uint32_t current, uint32_t total, double) override {
+    sent.emplace_back(current, total);
+    if (afterSent) afterSent();
+  }
   void onReceived(uint32_t, uint32_t, double) override {}
   void onCopied(uint32_t, uint32_t, double) override {}
   void onConnected() override { events.push_back("connected"); }

@@ -18,10 +18,13 @@
 #include "link/LinkTransfer.h"
 #include "link/PortAccess.h"
 #include "link/UsbAccess.h"
+#include "platform/ControlSite.h"
 
 namespace plyrlink {
 
 class PlayerEngine : protected LinkHost {
+  friend class FileUpload;
+
  public:
   // Devices, clock and trace chosen from the process environment (PLYRLINK_DEVICE & co.).
   PlayerEngine();
@@ -117,6 +120,8 @@ class PlayerEngine : protected LinkHost {
   void ReportError(int code, int messageId);
   void ReportErrorText(int code, const std::string& text);
   void setNotifications(EngineNotifications* sink) { sink_ = sink; }
+  // The host that shows message boxes; none: they go to stderr.
+  void setControlSite(ControlSite* site) { site_ = site; }
 
   // Settings and state the control reads and writes.
   int LinkKind = kLinkEcp;
@@ -186,6 +191,9 @@ class PlayerEngine : protected LinkHost {
   void reportOpenError(int error);
   int stationRequest();
   void applyModelTable();
+  // One pass of a listing; restart is set when the player answered with zeros only.
+  int listRootOnce(int memory, bool& restart);
+  int listSubOnce(int memory, const std::string& path, bool& restart);
 
   std::unique_ptr<EngineEnvironment> owned_;
   Clock& clock_;
@@ -195,6 +203,7 @@ class PlayerEngine : protected LinkHost {
   UsbAccess usb_;
   LinkTransfer transfer_;
   EngineNotifications* sink_ = nullptr;
+  ControlSite* site_ = nullptr;
 };
 
 }  // namespace plyrlink

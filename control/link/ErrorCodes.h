@@ -27,6 +27,37 @@ constexpr int kStationRequest = 81;
 constexpr int kStationReply = 78;
 constexpr int kPlayerRequest = 83;
 constexpr int kPlayerReply = 79;
+// Listing, status and settings.
+constexpr int kCannotProcess = 5;
+constexpr int kIllegalFileInfo = 27;
+constexpr int kInsufficientMemory = 28;
+constexpr int kMemoryChanged = 32;
+constexpr int kInvalidStatus = 34;
+constexpr int kNoCard = 51;
+constexpr int kPlayerBusy = 56;
+constexpr int kPlayerDisconnected = 57;
+constexpr int kEmptyFile = 62;
+constexpr int kUnableToExecute = 64;
+constexpr int kFileInfo = 73;
+constexpr int kOpenFile = 76;
+constexpr int kFileInfoReply = 82;
+constexpr int kCardUnusable = 123;
+constexpr int kChangeDir = 130;
+constexpr int kDateTime = 131;
+// Sending a file and its data blocks.
+constexpr int kSendBlock = 15;
+constexpr int kStationCheckSend = 16;
+constexpr int kStationCheckReply = 17;
+constexpr int kNoSendMemory = 29;
+constexpr int kInsufficientSpace = 30;
+constexpr int kFileExists = 47;
+constexpr int kFileInfoSend = 88;
+constexpr int kWriteProtected = 103;
+constexpr int kRootDirFull = 127;
+// Receiving a file.
+constexpr int kFileMissing = 55;
+constexpr int kCreatePcFile = 63;
+constexpr int kFinalData = 80;
 }  // namespace err
 
 namespace msg {
@@ -53,6 +84,52 @@ constexpr int kCloseOtherOrEcpEmulation = 1135;
 constexpr int kDirectionFailure = 1142;
 constexpr int kStopping = 1191;
 constexpr int kStopped = 1192;
+// Listing, status and settings.
+constexpr int kUnableToExecute = 1023;
+constexpr int kEmptyFile = 1024;
+constexpr int kReady = 1026;
+constexpr int kPlayerDisconnected = 1027;
+constexpr int kUnableToOpen = 1028;
+constexpr int kNoFileInfo = 1031;
+constexpr int kIllegalFileInfo = 1034;
+constexpr int kLptNotStable = 1038;
+constexpr int kRequestFileInfo = 1052;
+constexpr int kInsufficientMemory = 1053;
+constexpr int kPlayerBusy = 1054;
+constexpr int kMemoryChanged = 1055;
+constexpr int kNoCard = 1059;
+constexpr int kGettingStatus = 1130;
+constexpr int kStatusRequest = 1131;
+constexpr int kStatusReply = 1132;
+constexpr int kInvalidStatus = 1133;
+constexpr int kReceivingFileInfo = 1136;
+constexpr int kSetVolumeLabel = 1173;
+constexpr int kSendingKey = 1178;
+constexpr int kCardUnusable = 1180;
+constexpr int kWait = 1188;
+constexpr int kChangeDirFailure = 1190;
+constexpr int kSetDateTime = 1193;
+constexpr int kDateTimeSend = 1194;
+// Sending a file and its data blocks.
+constexpr int kSending = 1025;
+constexpr int kFileInfoSend = 1030;
+constexpr int kSameFileExists = 1032;
+constexpr int kInsufficientSpace = 1033;
+constexpr int kNoSendMemory = 1035;
+constexpr int kStationCheckSend = 1036;
+constexpr int kStationCheckReply = 1037;
+constexpr int kErrorAfterSent = 1041;
+constexpr int kFileNotFound = 1044;
+constexpr int kWriteProtected = 1144;
+constexpr int kRootDirFull = 1187;
+// Receiving a file.
+constexpr int kCreatePcFile = 1061;
+constexpr int kReadingFileInfo = 1062;
+constexpr int kRequestFileInfoFailed = 1063;
+constexpr int kFileMissing = 1066;
+constexpr int kSendingSignal = 1067;
+constexpr int kCopying = 1068;
+constexpr int kFinalData = 1069;
 }  // namespace msg
 
 }  // namespace plyrlink

@@ -1,0 +1,38 @@
+#pragma once
+// Rules for the names of files and directories on the player. Names are bytes of the player code
+// page, where a byte of 0x80 or more begins a double-byte character; no rule here splits one.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "FileList.h"
+
+namespace plyrlink {
+
+// True when the byte begins a double-byte character.
+inline bool isLeadByte(unsigned char byte) { return byte >= 0x80; }
+
+// Every single-byte character becomes upper case; double-byte characters stay as they are.
+void UpperCaseSingleBytes(std::string& text);
+
+// The text from the last '.' of name to its end, '.' included, upper-cased; empty without '.'.
+std::string GetExtension(std::string_view name);
+
+// 0 when a and b name the same file, -1 when a sorts first, 1 otherwise. Both are compared
+// without outer blanks and with single-byte characters upper-cased; with mpSmEquivalent a name
+// whose third- and second-last characters are "MP" counts as its "SM" form (MP3 and SM3).
+int CompareNames(std::string_view a, std::string_view b, bool mpSmEquivalent);
+
+// At most n bytes of text, one less when byte n-1 would begin a double-byte character.
+std::size_t doubleByteSafeLength(std::string_view text, std::size_t n);
+
+// A long name of at most max bytes that no entry of list has: the leaf of name after its last
+// backslash when it fits and is free, else its base cut short, " (k)" and its extension.
+std::string uniqueName(std::string_view name, int max, const FileList& list, bool mpSmEquivalent);
+
+// The 8.3 form of the directory that holds the last element of path ("\MUSIC\SONG.MP3" gives
+// "\MUSIC", "SONG.MP3" gives "\").
+std::string shortDirectoryPath(std::string_view path);
+
+}  // namespace plyrlink

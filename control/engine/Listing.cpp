@@ -1,0 +1,270 @@
+// Listing a directory of the player into the stored FileList of its memory.
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "PlayerEngine.h"
+#include "TrimBlanks.h"
+#include "link/ByteOrder.h"
+#include "link/ErrorCodes.h"
+#include "link/Frame.h"
+
+namespace plyrlink {
+
+namespace {
+constexpr size_t kListingReplyLength = 9;
+constexpr uint8_t kFetchFrame[] = {'#', 0x00, 0x03, ':', 'F', '.'};
+constexpr uint32_t kSpaceFieldsLength = 8;
+constexpr size_t kBufferSlack = 128;
+constexpr size_t kMaxPathLength = 255;
+// A player that keeps answering with zeros only is given this many fresh starts, then the
+// listing fails.
+constexpr int kListingRestarts = 3;
+
+bool allZero(const uint8_t* bytes, size_t length) {
+  return std::all_of(bytes, bytes + length, [](uint8_t b) { return b == 0; });
+}
+
+// The listing reply echoes '#', ':', the memory letter and the command of its request.
+bool echoesRequest(const uint8_t* reply, const uint8_t* request) {
+  return reply[0] == request[0] && reply[3] == request[3] && reply[4] == request[4] &&
+         reply[5] == request[5];
+}
+
+bool allocate(std::vector<uint8_t>& buffer, size_t length) {
+  try {
+    buffer.assign(length, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+int listingIndex(int memory) { return memory == 1 ? 0 : 1; }
+
+// No status request for the length of one listing, restored however it ends.
+class StatusRequestSkipped {
+ public:
+  explicit StatusRequestSkipped(ModelSettings& model)
+      : model_(model), saved_(model.statusBeforeList) {
+    model_.statusBeforeList = 0;
+  }
+  ~StatusRequestSkipped() { model_.statusBeforeList = saved_; }
+  StatusRequestSkipped(const StatusRequestSkipped&) = delete;
+  StatusRequestSkipped& operator=(const StatusRequestSkipped&) = delete;
+
+ private:
+  ModelSettings& model_;
+  int saved_;
+};
+
+// Back in command phase on every way out of a listing once its data buffer exists.
+struct CommandPhaseOnExit {
+  TransferState& t;
+  ~CommandPhaseOnExit() { t.usbCommandPhase = true; }
+};
+}  // namespace
+
+int PlayerEngine::base_ListRootDir(int memory) {
+  for (int pass = 0; pass <= kListingRestarts; ++pass) {
+    bool restart = false;
+    const int result = listRootOnce(memory, restart);
+    if (!restart) return result;
+  }
+  ReportError(err::kFileInfo, msg::kNoFileInfo);
+  return 0;
+}
+
+int PlayerEngine::listRootOnce(int memory, bool& restart) {
+  restart = false;
+  FileList& list = fileList(memory);
+  if (model.statusBeforeList && memory == 2) {
+    if (!base_GetPlayerStatus()) return 0;
+    clock_.sleepMs(200);
+  } else if (memory == 1 && process_.cardUnusable) {
+    ReportError(err::kCardUnusable, msg::kCardUnusable);
+    return 0;
+  }
+  TransferState& t = link_.transfer;
+  t.commandSequence = t.dataSequence = t.readSequence = 0;
+  if (LinkKind != kLinkUsb && !CheckLink(memory, 4)) return 0;
+  ReportProgress(msg::kRequestFileInfo);
+
+  const uint8_t request[] = {'#', 0x00, 0x04, ':', memoryByte(memory), 'G', '.'};
+  if (!SendBytes(request, sizeof request)) {
+    ReportError(err::kFileInfo, msg::kNoFileInfo);
+    return 0;
+  }
+  const bool qxra = modelStartsWith("QX-RA");
+  if (qxra) clock_.sleepMs(30 * static_cast<uint32_t>(std::max(list.count, 0)) + 1000);
+  list.count = 0;
+  uint8_t reply[kListingReplyLength];
+  if (!ReceiveBytes(reply, sizeof reply)) {
+    ReportError(err::kPortNotStable, msg::kLptNotStable);
+    return 0;
+  }
+  if (allZero(reply, sizeof reply)) {
+    restart = true;
+    return 0;
+  }
+  if (!echoesRequest(reply, request)) {
+    ReportError(err::kFileInfo, msg::kNoFileInfo);
+    return 0;
+  }
+  const uint32_t length = getBe16(reply + 6);
+  std::vector<uint8_t> data;
+  if (!allocate(data, length + kBufferSlack)) {
+    ReportError(err::kInsufficientMemory, msg::kInsufficientMemory);
+    return 0;
+  }
+  CommandPhaseOnExit commandPhase{t};
+  ReportProgress(msg::kReceivingFileInfo);
+  if (!SendBytes(kFetchFrame, sizeof kFetchFrame)) {
+    ReportError(err::kFileInfo, msg::kNoFileInfo);
+    return 0;
+  }
+  if (qxra) clock_.sleepMs(2000);
+  clock_.sleepMs(128);
+  if (!ReceiveBulkBytes(data.data(), length + 1)) {
+    ReportError(err::kFileInfoReply, msg::kNoFileInfo);
+    return 0;
+  }
+  if (allZero(data.data(), length + 1)) {
+    restart = true;
+    return 0;
+  }
+  // The data must end with '.' and hold at least the two space figures.
+  if (data[length] != kFrameEnd || length < kSpaceFieldsLength) {
+    ReportError(err::kIllegalFileInfo, msg::kIllegalFileInfo);
+    return 0;
+  }
+  ListingLength[listingIndex(memory)] = length - kSpaceFieldsLength;
+  ParseFileList(list, data.data(), length);
+  AtRoot = 1;
+  CurrentDir.assign(1, '\\');
+  if (model.extraPauses) clock_.sleepMs(2000);
+  if (qxra) clock_.sleepMs(30 * static_cast<uint32_t>(list.count) + 1000);
+  ReportProgress(msg::kReady);
+  return 1;
+}
+
+int PlayerEngine::base_ListSubDir(int memory, const std::string& path) {
+  // No directory path of the player is longer; a cut one would name another directory.
+  if (path.size() > kMaxPathLength) {
+    ReportError(err::kFileInfo, msg::kNoFileInfo);
+    return 0;
+  }
+  if (model.changeDirModels) {
+    if (!base_GetPlayerStatus()) return 0;
+    if (!base_ChangeDir(memory, path)) return 0;
+    int result;
+    {
+      StatusRequestSkipped noStatus(model);
+      result = base_ListRootDir(memory);
+    }
+    CurrentDir = path;
+    return result;
+  }
+  if (!model.pathListing || path == "\\") return base_ListRootDir(memory);
+  for (int pass = 0; pass <= kListingRestarts; ++pass) {
+    bool restart = false;
+    const int result = listSubOnce(memory, path, restart);
+    if (!restart) return result;
+  }
+  ReportError(err::kFileInfo, msg::kNoFileInfo);
+  return 0;
+}
+
+int PlayerEngine::listSubOnce(int memory, const std::string& path, bool& restart) {
+  restart = false;
+  FileList& list = fileList(memory);
+  Frame frame;
+  frame.add(memoryByte(memory)).add(uint8_t{'g'}).add(path);
+  const std::vector<uint8_t>& request = frame.bytes();
+  if (memory == 1 && process_.cardUnusable) {
+    ReportError(err::kCardUnusable, msg::kCardUnusable);
+    return 0;
+  }
+  ApplyTimeout(ConnectTimeout);
+  TransferState& t = link_.transfer;
+  t.commandSequence = t.dataSequence = t.readSequence = 0;
+  if (LinkKind != kLinkUsb && !CheckLink(memory, static_cast<uint8_t>(path.size() + 4))) return 0;
+
+  list.count = 0;
+  ReportProgress(msg::kRequestFileInfo);
+  if (modelStartsWith("KLB")) t.usbLargePackets = true;
+  const bool qxl = modelStartsWith("QX-L");
+  const bool qxra = modelStartsWith("QX-RA");
+  if (qxl) clock_.sleepMs(200);
+  const int sent = SendBytes(request.data(), request.size());
+  t.usbLargePackets = false;
+  if (!sent) {
+    ReportError(err::kFileInfo, msg::kNoFileInfo);
+    return 0;
+  }
+  if (qxra) clock_.sleepMs(1000);
+  uint8_t reply[kListingReplyLength];
+  if (!ReceiveBytes(reply, sizeof reply)) {
+    ReportError(err::kPortNotStable, msg::kLptNotStable);
+    return 0;
+  }
+  if (allZero(reply, sizeof reply)) {
+    restart = true;
+    return 0;
+  }
+  if (!echoesRequest(reply, request.data())) {
+    ReportError(err::kFileInfo, msg::kNoFileInfo);
+    return 0;
+  }
+  const uint32_t length = getBe16(reply + 6);
+  std::vector<uint8_t> data;
+  if (!allocate(data, length + kBufferSlack)) {
+    ReportError(err::kInsufficientMemory, msg::kInsufficientMemory);
+    return 0;
+  }
+  CommandPhaseOnExit commandPhase{t};
+  ReportProgress(msg::kReceivingFileInfo);
+  if (!SendBytes(kFetchFrame, sizeof kFetchFrame)) {
+    ReportError(err::kFileInfo, msg::kNoFileInfo);
+    return 0;
+  }
+  if (model.extraPauses) clock_.sleepMs(10);
+  if (qxl) clock_.sleepMs(1000);
+  if (qxra) clock_.sleepMs(1000);
+  list.count = 0;
+  if (!ReceiveBulkBytes(data.data(), length + 1)) {
+    ReportError(err::kFileInfoReply, msg::kNoFileInfo);
+    return 0;
+  }
+  if (data[length] != kFrameEnd || length < kSpaceFieldsLength) {
+    ReportError(err::kIllegalFileInfo, msg::kIllegalFileInfo);
+    return 0;
+  }
+  ParseFileList(list, data.data(), length);
+  AtRoot = 0;
+  CurrentDir = path;
+  if (model.extraPauses) clock_.sleepMs(1000);
+  if (qxra) clock_.sleepMs(30 * static_cast<uint32_t>(list.count) + 1000);
+  ReportProgress(msg::kReady);
+  return 1;
+}
+
+int PlayerEngine::base_ListDir(int memory, const std::string& path) {
+  std::string trimmed = path;
+  TrimBlanks(trimmed);
+  if (trimmed.empty() || trimmed == "\\") return base_ListRootDir(memory);
+  return base_ListSubDir(memory, trimmed);
+}
+
+int PlayerEngine::RefreshCurrentDir(int memory) {
+  if (AtRoot == 0 && model.pathListing) return base_ListSubDir(memory, CurrentDir);
+  return base_ListRootDir(memory);
+}
+
+int PlayerEngine::RefreshRootDir(int memory) {
+  StatusRequestSkipped noStatus(model);
+  return base_ListRootDir(memory);
+}
+
+}  // namespace plyrlink

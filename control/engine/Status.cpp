@@ -1,0 +1,305 @@
+// The player's status and the small commands that change one setting of the player.
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "PlayerEngine.h"
+#include "link/ByteOrder.h"
+#include "link/ErrorCodes.h"
+#include "link/Frame.h"
+
+namespace plyrlink {
+
+namespace {
+constexpr int kStatusAttempts = 3;
+constexpr uint8_t kStatusRequest[] = {'#', 0x00, 0x04, ':', 0x90, 'S', '.'};
+constexpr uint8_t kDockInterrogation[] = {'#', 0x00, 0x03, ':', 'I', '.'};
+constexpr size_t kVariableHeaderLength = 9;
+constexpr size_t kVariableRecordFixedPart = 7;  // mode, order, flags, volume, unused, name length
+constexpr size_t kFixedNameOffset = 11;
+constexpr size_t kFixedNameLength = 12;
+constexpr uint8_t kCardAbsentFlag = 0x02;
+constexpr uint8_t kCardUnusableFlag = 0x04;
+constexpr uint8_t kWriteProtectedFlag = 0x10;
+// Firmware of T37 players dated before this sends the variable status record.
+constexpr long kFirstFixedStatusT37 = 20000312;
+constexpr size_t kFontChunk = 512;
+
+// A text field as the player's own strings: it ends at its first zero byte.
+std::string textField(const uint8_t* bytes, size_t length) {
+  std::string text(reinterpret_cast<const char*>(bytes), length);
+  const size_t zero = text.find('\0');
+  if (zero != std::string::npos) text.resize(zero);
+  return text;
+}
+
+// The leading decimal digits of a text as a number (0 without any).
+long leadingNumber(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
+
+// Closes the font file on every way out.
+struct FileCloser {
+  std::FILE* file;
+  ~FileCloser() {
+    if (file) std::fclose(file);
+  }
+};
+}  // namespace
+
+int PlayerEngine::base_GetPlayerStatus() {
+  clock_.sleepMs(500);
+  if (!model.statusBeforeList) return 1;
+  ReportProgress(msg::kGettingStatus);
+  if (StopRequested) {
+    ReportError(err::kPlayerRequest, msg::kStatusRequest);
+    return 0;
+  }
+  bool sent = false;
+  for (int attempt = 0; attempt < kStatusAttempts && !StopRequested; ++attempt) {
+    if (SendBytes(kStatusRequest, sizeof kStatusRequest)) {
+      sent = true;
+      break;
+    }
+    clock_.sleepMs(1000);
+  }
+  if (!sent) {
+    ReportError(err::kPlayerRequest, msg::kStatusRequest);
+    return 0;
+  }
+  if (model.extraPauses) clock_.sleepMs(1000);
+
+  const bool variableForm =
+      modelStartsWith("KLB") ||
+      (modelStartsWith("T37") && leadingNumber(process_.playerDate) < kFirstFixedStatusT37);
+  uint8_t mode = 0, order = 0, flags = 0, volume = 0;
+  bool ecc = false;
+  std::string fileName;
+  if (variableForm) {
+    uint8_t header[kVariableHeaderLength];
+    if (!ReceiveBytes(header, sizeof header)) {
+      ReportError(err::kPlayerReply, msg::kStatusReply);
+      return 0;
+    }
+    std::vector<uint8_t> record(getBe16(header + 6));
+    if (!ReceiveBytes(record.data(), record.size())) {
+      ReportError(err::kPlayerReply, msg::kStatusReply);
+      return 0;
+    }
+    // The record is the player's word only as far as it goes.
+    if (record.size() < kVariableRecordFixedPart) {
+      ReportError(err::kInvalidStatus, msg::kInvalidStatus);
+      return 0;
+    }
+    mode = record[0];
+    order = record[1];
+    flags = record[2];
+    volume = record[3];
+    const size_t nameLength =
+        std::min<size_t>(getBe16(record.data() + 5), record.size() - kVariableRecordFixedPart);
+    fileName = textField(record.data() + kVariableRecordFixedPart, nameLength);
+  } else {
+    const bool shortForm =
+        modelStartsWith("T37") || modelStartsWith("QX-270") || modelStartsWith("QX-RA");
+    uint8_t reply[141];
+    const size_t length = shortForm ? 139 : 141;
+    if (!ReceiveBytes(reply, length)) {
+      ReportError(err::kPlayerReply, msg::kStatusReply);
+      return 0;
+    }
+    mode = reply[6];
+    order = reply[7];
+    flags = reply[8];
+    volume = reply[9];
+    ecc = reply[10] != 0 && !modelStartsWith("T37") && !modelStartsWith("QX-270");
+    fileName = textField(reply + kFixedNameOffset, kFixedNameLength);
+  }
+  process_.playerMode = mode;
+  process_.playerOrder = order;
+  process_.playerVolume = volume;
+  process_.cardPresent = (flags & kCardAbsentFlag) == 0;
+  process_.cardUnusable = (flags & kCardUnusableFlag) != 0;
+  WriteProtected = (flags & kWriteProtectedFlag) != 0;
+  process_.eccMode = ecc;
+  process_.playerFileName = fileName;
+  return 1;
+}
+
+int PlayerEngine::base_CheckPlayer() {
+  ReportProgress(msg::kGettingStatus);
+  if (!DockingStation) return 1;
+  clock_.sleepMs(500);
+  if (StopRequested || !SendBytes(kDockInterrogation, sizeof kDockInterrogation)) {
+    ReportError(err::kPlayerRequest, msg::kStatusRequest);
+    return 0;
+  }
+  clock_.sleepMs(100);
+  uint8_t reply[6];
+  if (!ReceiveBytes(reply, sizeof reply)) {
+    ReportError(err::kPlayerReply, msg::kStatusReply);
+    return 0;
+  }
+  if (reply[3] == kFrameColon && reply[5] == kFrameEnd) return 1;
+  ReportError(err::kInvalidStatus, msg::kInvalidStatus);
+  return 0;
+}
+
+int PlayerEngine::base_SetVolumeLabel(int memory, const std::string& label) {
+  // The frame's length field counts the label and five more bytes in 16 bits.
+  if (label.size() > 0xFFFF - 5) {
+    ReportError(err::kCannotProcess, msg::kCannotProcess);
+    return 0;
+  }
+  Frame frame;
+  frame.add(uint8_t{0x90}).add(uint8_t{0x16}).add(memoryByte(memory)).add(label);
+  const std::vector<uint8_t>& bytes = frame.bytes();
+  ReportProgress(msg::kSetVolumeLabel);
+  ApplyTimeout(WriteTimeout);
+  if (!SendBytes(bytes.data(), bytes.size())) {
+    ReportError(err::kCannotConnect, msg::kUnableToConnect);
+    return 0;
+  }
+  if (modelStartsWith("QX-RA")) clock_.sleepMs(1000);
+  uint8_t reply[kStandardAckLength];
+  if (!ReceiveBytes(reply, sizeof reply)) {
+    ReportError(err::kNoAck, msg::kCannotReceiveAck);
+    return 0;
+  }
+  if (!hasReplyHeader(reply, sizeof reply)) {
+    ReportError(err::kIllegalAck, msg::kIllegalAck);
+    return 0;
+  }
+  if (reply[5] != 0) {
+    ReportError(err::kCannotProcess, msg::kCannotProcess);
+    return 0;
+  }
+  return 1;
+}
+
+int PlayerEngine::base_SetDateTime() {
+  if (!model.qx48vModel) return 0;
+  const CalendarTime now = clock_.localTime();
+  uint8_t frame[15] = {'#', 0x00, 0x0C, ':', 0xE2, 0x00};
+  putBe16(frame + 6, static_cast<uint16_t>(now.year));
+  frame[8] = static_cast<uint8_t>(now.month);
+  frame[9] = static_cast<uint8_t>(now.dayOfWeek);
+  frame[10] = static_cast<uint8_t>(now.day);
+  frame[11] = static_cast<uint8_t>(now.hour);
+  frame[12] = static_cast<uint8_t>(now.minute);
+  frame[13] = static_cast<uint8_t>(now.second);
+  frame[14] = kFrameEnd;
+  ReportProgress(msg::kSetDateTime);
+  TransferState& t = link_.transfer;
+  t.usbLargePackets = modelStartsWith("KLB");
+  if (StopRequested || !SendBytes(frame, sizeof frame)) {
+    t.usbLargePackets = false;
+    ReportError(err::kDateTime, msg::kDateTimeSend);
+    return 0;
+  }
+  t.usbLargePackets = false;
+  uint8_t reply[6];
+  if (!ReceiveBytes(reply, sizeof reply)) {
+    ReportError(err::kDateTime, msg::kLptNotStable);
+    return 0;
+  }
+  if (reply[4] > 1) {
+    ReportError(err::kDateTime, msg::kDateTimeSend);
+    return 0;
+  }
+  ReportProgress(msg::kReady);
+  return 1;
+}
+
+int PlayerEngine::base_SendKey(uint16_t key, uint16_t parameter, uint16_t& value, std::string& text,
+                               int32_t& length) {
+  uint8_t frame[10] = {'#', 0x00, 0x07, ':', 0x92, 0x10};
+  putBe16(frame + 6, key);
+  frame[8] = static_cast<uint8_t>(parameter);
+  frame[9] = kFrameEnd;
+  ReportProgress(msg::kSendingKey);
+  if (!SendBytes(frame, sizeof frame)) return 0;
+  uint8_t reply[9];
+  if (ReceiveBytes(reply, sizeof reply) && reply[4] == 0) {
+    value = reply[5];
+    length = getBe16(reply + 6);
+    std::vector<uint8_t> received(static_cast<size_t>(length));
+    if (ReceiveBytes(received.data(), received.size())) {
+      text.assign(received.begin(), received.end());
+      return 1;
+    }
+  }
+  ReportError(err::kPortNotStable, msg::kLptNotStable);
+  return 0;
+}
+
+int PlayerEngine::base_RegisterSystemFont(const std::string& file, int fontCode) {
+  FileCloser font{std::fopen(file.c_str(), "rb")};
+  if (!font.file) {
+    ReportErrorText(err::kOpenFile, file);
+    return 0;
+  }
+  std::fseek(font.file, 0, SEEK_END);
+  const long end = std::ftell(font.file);
+  if (end < 0) {
+    ReportErrorText(err::kOpenFile, file);
+    return 0;
+  }
+  if (end == 0) {
+    ReportError(err::kEmptyFile, msg::kEmptyFile);
+    return 0;
+  }
+  // The frame carries the size in 32 bits.
+  if (static_cast<unsigned long>(end) > 0xFFFFFFFFul) {
+    ReportError(err::kCannotProcess, msg::kCannotProcess);
+    return 0;
+  }
+  const uint32_t size = static_cast<uint32_t>(end);
+  uint8_t frame[12] = {'#', 0x00, 0x09, ':', 0x92, 0x12, static_cast<uint8_t>(fontCode)};
+  putBe32(frame + 7, size);
+  frame[11] = kFrameEnd;
+  ApplyTimeout(WriteTimeout);
+  if (!SendBytes(frame, sizeof frame)) {
+    ReportError(err::kNoAck, msg::kCannotReceiveAck);
+    return 0;
+  }
+  if (model.extraPauses) clock_.sleepMs(64);
+  std::fseek(font.file, 0, SEEK_SET);
+  uint8_t reply[6];
+  if (!ReceiveBytes(reply, sizeof reply) || reply[4] != 0) {
+    ReportError(err::kIllegalAck, msg::kIllegalAck);
+    return 0;
+  }
+
+  TransferState& t = link_.transfer;
+  const uint32_t start = clock_.nowMs();
+  t.usbStreamState = 1;
+  uint32_t sent = 0;
+  double rate = 0;
+  uint8_t chunk[kFontChunk];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, font.file)) > 0) {
+    if (!SendBytes(chunk, got)) {
+      ReportError(err::kNoAck, msg::kCannotReceiveAck);
+      return 0;
+    }
+    const uint32_t elapsed = clock_.nowMs() - start;
+    if (elapsed > 1) rate = static_cast<double>(8ull * sent / elapsed);
+    if (sink_) sink_->onSent(sent, size, rate);
+    sent += static_cast<uint32_t>(got);
+  }
+  if (LinkKind == kLinkUsb && t.usbStreamMode && t.usbStreamState != 0) {
+    uint32_t pause = 0;
+    for (int poll = 0; poll < 256; ++poll) {
+      bool callOk = false;
+      const bool done = usb_.usbPoll(callOk);
+      if (!callOk) return 0;
+      if (done) break;
+      clock_.sleepMs(t.usbIbg + pause);
+      pause = pause == 0 ? 1 : std::min<uint32_t>(pause * 2, 64);
+    }
+    t.usbStreamState = 0;
+  }
+  t.usbCommandPhase = true;
+  return 1;
+}
+
+}  // namespace plyrlink

@@ -1,0 +1,44 @@
+#pragma once
+// An open PC file that closes itself, with reads and writes that go on after partial transfers
+// and interruptions, so callers see only "all of it", "the end of the file" or "failed".
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plyrlink {
+
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle();
+  FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  static FileHandle openForReading(const std::string& path);
+  // Creates the file, or empties it when it exists.
+  static FileHandle createForWriting(const std::string& path);
+
+  bool isOpen() const { return fd_ >= 0; }
+  // Up to length bytes; fewer only at the end of the file; -1 when reading fails.
+  ssize_t read(uint8_t* buffer, size_t length);
+  // False when not every byte could be stored (a full disk, a failing device).
+  bool writeAll(const uint8_t* data, size_t length);
+  bool writeAllAt(const uint8_t* data, size_t length, off_t offset);
+  bool seekTo(int64_t offset);
+  // The file's size in bytes; -1 when unknown.
+  int64_t size() const;
+  // False when the file could not be closed cleanly, so written data may be lost.
+  bool close();
+
+ private:
+  int release();
+  int fd_ = -1;
+};
+
+}  // namespace plyrlink
