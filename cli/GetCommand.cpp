@@ -4,6 +4,10 @@
 #include "Commands.h"
 #include "PlayerSession.h"
 #include "ReceivedFile.h"
+#include "engine/FatTime.h"
+#include "engine/FileNames.h"
+#include "platform/CodePage.h"
+#include "platform/PcFileName.h"
 
 namespace plyr {
 
@@ -27,7 +31,7 @@ std::string dirName(const std::string& playerName) {
 
 // Where the file goes: DEST, or a folder DEST (or the current one) under the player's name.
 std::filesystem::path targetPath(const GetOptions& options, const std::string& playerName) {
-  const std::string own = plyrlink::pcFileName(baseName(playerName));
+  const std::string own = plyrlink::pcFileName(plyrlink::toUtf8(baseName(playerName)));
   if (options.dest.empty()) return own;
   std::filesystem::path dest(options.dest);
   std::error_code ignored;
@@ -42,7 +46,7 @@ std::time_t playerTime(plyrlink::PlayerEngine& engine, int memory, const std::st
     const plyrlink::FileEntry& entry = list.entries[static_cast<size_t>(i)];
     if (engine.CompareNames(entry.longName, name) == 0 ||
         engine.CompareNames(entry.shortName, name) == 0)
-      return plyrlink::fatToLocalTime(entry.date, entry.time);
+      return plyrlink::fileTimeFromFat({entry.date, entry.time});
   }
   return 0;
 }
@@ -52,7 +56,7 @@ bool isVoiceExtension(const std::string& name, const char* ext) {
 }
 
 int runGet(const LinkOptions& link, const GetOptions& options) {
-  const std::string name = playerPath(options.name);
+  const std::string name = plyrlink::fromUtf8(playerPath(options.name));
   const std::filesystem::path target = targetPath(options, name);
   PlayerSession session(link);
   if (!session.connect()) return 1;

@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "PlayerSession.h"
+#include "platform/CodePage.h"
 
 namespace plyr {
 
@@ -23,8 +24,8 @@ void printEntry(plyrlink::PlayerEngine& engine, int memory, int index) {
   else
     std::snprintf(size, sizeof size, "%u", engine.base_GetFileSize(memory, index));
   std::printf("%04u-%02u-%02u %02u:%02u:%02u %12s  %-12s  %s\n", year, month, day, hour, minute,
-              second, size, entry.shortName.c_str(),
-              engine.base_GetLongName(memory, index).c_str());
+              second, size, plyrlink::toUtf8(entry.shortName).c_str(),
+              plyrlink::toUtf8(engine.base_GetLongName(memory, index)).c_str());
 }
 
 int runList(const LinkOptions& link, const ListOptions& options) {
@@ -33,7 +34,7 @@ int runList(const LinkOptions& link, const ListOptions& options) {
   plyrlink::PlayerEngine& engine = session.engine;
   const int memory = options.memory.selector();
   if (!engine.base_GetPlayerStatus()) return session.fail("unable to read the player's status");
-  if (!engine.base_ListDir(memory, playerPath(options.dir)))
+  if (!engine.base_ListDir(memory, plyrlink::fromUtf8(playerPath(options.dir))))
     return session.fail("unable to list the directory");
   const plyrlink::FileList& list = engine.fileList(memory);
   for (int i = 0; i < list.count; ++i) printEntry(engine, memory, i);

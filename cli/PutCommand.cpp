@@ -8,6 +8,7 @@
 #include "PlayerNameCheck.h"
 #include "PlayerSession.h"
 #include "ReceivedFile.h"
+#include "platform/CodePage.h"
 
 namespace plyr {
 
@@ -21,6 +22,15 @@ struct PutOptions {
   MemoryOption memory;
   bool verify = false;
 };
+
+// The target directory and a file in it, as the player writes them.
+std::string playerDirectory(const PutOptions& options) {
+  return plyrlink::fromUtf8(playerPath(options.dir));
+}
+
+std::string inDirectory(const PutOptions& options, const std::string& name) {
+  return options.dir.empty() ? name : playerDirectory(options) + "\\" + name;
+}
 
 std::vector<uint8_t> readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -49,11 +59,11 @@ int verify(PlayerSession& session, const PutOptions& options, const std::string&
   engine.base_Disconnect();
   if (!session.connect()) return 1;
   const int memory = options.memory.selector();
-  if (!engine.base_ListDir(memory, playerPath(options.dir)))
+  if (!engine.base_ListDir(memory, playerDirectory(options)))
     return session.fail("verify: unable to list the directory");
   ReceivedFile copy(std::filesystem::temp_directory_path() / "plyr-verify");
   if (!copy.open()) return session.fail("verify: unable to create a temporary file");
-  const std::string path = options.dir.empty() ? name : playerPath(options.dir) + "\\" + name;
+  const std::string path = inDirectory(options, name);
   if (!engine.base_CopyFromMemory(memory, path, copy.partPath()))
     return session.fail("verify: unable to read " + name + " back");
   session.console.endProgress();
@@ -62,10 +72,10 @@ int verify(PlayerSession& session, const PutOptions& options, const std::string&
       stripped ? std::vector<uint8_t>(sent.begin() + kVoiceHeaderBytes, sent.end()) : sent;
   if (back != expected) {
     std::fprintf(stderr, "plyr: verify: %s differs from %s on the player\n", file.c_str(),
-                 name.c_str());
+                 plyrlink::toUtf8(name).c_str());
     return 1;
   }
-  std::printf("verified %s\n", name.c_str());
+  std::printf("verified %s\n", plyrlink::toUtf8(name).c_str());
   return 0;
 }
 
@@ -76,12 +86,12 @@ int putOne(PlayerSession& session, const PutOptions& options, const std::string&
   if (!session.connect()) return 1;
   const int memory = options.memory.selector();
   if (!engine.base_GetPlayerStatus()) return session.fail("unable to read the player's status");
-  if (!engine.base_ListDir(memory, playerPath(options.dir)))
+  if (!engine.base_ListDir(memory, playerDirectory(options)))
     return session.fail("unable to list the directory");
-  const std::string target = options.dir.empty() ? name : playerPath(options.dir) + "\\" + name;
+  const std::string target = inDirectory(options, name);
   if (!engine.base_SendFile(memory, file, target)) return session.fail("unable to send " + file);
   session.console.endProgress();
-  std::printf("put %s as %s\n", file.c_str(), name.c_str());
+  std::printf("put %s as %s\n", file.c_str(), plyrlink::toUtf8(name).c_str());
   return options.verify ? verify(session, options, file, name) : 0;
 }
 
@@ -94,11 +104,15 @@ int runPut(const LinkOptions& link, const PutOptions& options) {
   for (const std::string& file : options.files) {
     names.push_back(options.as.empty() ? std::filesystem::path(file).filename().string()
                                        : options.as);
-    const std::string problem = playerNameProblem(names.back());
+    std::string problem = playerNameProblem(names.back());
+    const std::string stored = plyrlink::fromUtf8(names.back());
+    if (problem.empty() && plyrlink::toUtf8(stored) != names.back())
+      problem = "the name holds characters the player's code page cannot store";
     if (!problem.empty()) {
       std::fprintf(stderr, "plyr: cannot put %s: %s\n", file.c_str(), problem.c_str());
       return 2;
     }
+    names.back() = stored;
   }
   PlayerSession session(link);
   for (size_t i = 0; i < options.files.size(); ++i) {

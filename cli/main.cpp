@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   plyr::addInfoCommand(app, link, exitCode);
   plyr::addListCommand(app, link, exitCode);
   plyr::addPutCommand(app, link, exitCode);
+  plyr::addGetCommand(app, link, exitCode);
   plyr::addSettingsCommands(app, link, exitCode);
   plyr::addSc4ToWavCommand(app, exitCode);
   CLI11_PARSE(app, argc, argv);

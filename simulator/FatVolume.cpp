@@ -277,8 +277,8 @@ FatStatus FatVolume::makeDirectory(std::string_view parent, std::u16string_view 
   if (directory.find(longName) != nullptr) return FatStatus::NameExists;
   std::string shortText;
   status = uniqueShortName(directory, longName, shortText);
-  ShortName name;
   if (status != FatStatus::Ok) return status;
+  ShortName name;
   if (!parseShortName(shortText, name)) return FatStatus::InvalidName;
 
   std::vector<uint32_t> clusters;

@@ -103,6 +103,12 @@ bool FrameParser::finishFrame() {
   return sink_(std::span<const uint8_t>(buf_), false);
 }
 
+void FrameParser::reset() {
+  state_ = State::Idle;
+  buf_.clear();
+  replay_.clear();
+}
+
 void FrameParser::resync() {
   state_ = State::Idle;
   replay_.insert(replay_.begin(), buf_.begin() + 1, buf_.end());

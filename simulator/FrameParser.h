@@ -24,6 +24,9 @@ class FrameParser {
   // all of them, unless the sink asked to stop after a command.
   size_t feed(const uint8_t* data, size_t length);
 
+  // Forgets a command begun and not finished.
+  void reset();
+
   // True while a command has begun and its end has not arrived yet.
   bool midFrame() const { return state_ != State::Idle; }
 

@@ -92,6 +92,7 @@ struct Player::Impl {
     session.onFetch = nullptr;
     session.takeReplies();
     replies.clear();
+    parser.reset();
   }
 
   void dropFileData() {

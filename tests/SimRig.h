@@ -1,17 +1,46 @@
 #pragma once
 // A real engine wired to the in-process simulated player on virtual time.
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "FatVolume.h"
 #include "engine/PlayerEngine.h"
 #include "link/simulated/SimulatedDevices.h"
 #include "platform/Clock.h"
 
 namespace plyrtest {
+
+// Where the player's memories live: in memory, or as image files in a fresh folder under
+// $TMPDIR (removed with the rig) that fsck.fat and mtools can check at any time.
+enum class Memories { InMemory, ImageFiles };
+
+class ImageFolder {
+ public:
+  explicit ImageFolder(bool make) {
+    if (!make) return;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/plyrsim-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ImageFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  ImageFolder(const ImageFolder&) = delete;
+  ImageFolder& operator=(const ImageFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 // Everything the engine told its owner, in order.
 struct Recorded : plyrlink::EngineNotifications {
@@ -33,7 +62,17 @@ struct Recorded : plyrlink::EngineNotifications {
     sent.emplace_back(current, total);
     if (afterSent) afterSent();
   }
-  void onReceived(uint32_t, uint32_t, double) override {}
+  // Download progress (current, total, rate); afterReceived runs after each, e.g. to stop.
+  struct Progress {
+    uint32_t current, total;
+    double rate;
+  };
+  std::vector<Progress> received;
+  std::function<void()> afterReceived;
+  void onReceived(uint32_t current, uint32_t total, double rate) override {
+    received.push_back({current, total, rate});
+    if (afterReceived) afterReceived();
+  }
   void onCopied(uint32_t, uint32_t, double) override {}
   void onConnected() override { events.push_back("connected"); }
   void onDisconnected() override { events.push_back("disconnected"); }
@@ -44,20 +83,41 @@ struct Recorded : plyrlink::EngineNotifications {
   }
 };
 
+// The player's state and memories are at hand: rig.state().cardPresent = false,
+// rig.memory(plyrsim::Memory::Card).list("\\", entries), rig.imagePath(plyrsim::Memory::Internal).
+// sizes picks memory sizes (0: the model's), e.g. a 4 MiB card.
 struct SimRig {
-  explicit SimRig(const std::string& model = "QX-48V", bool driverManaged = true)
-      : sim((plyrlink::resetProcessState(), model), clock),
+  explicit SimRig(const std::string& model = "QX-48V", bool driverManaged = true,
+                  Memories where = Memories::InMemory, plyrsim::MemorySetup sizes = {})
+      : images(where == Memories::ImageFiles),
+        sim((plyrlink::resetProcessState(), model), clock, inFolder(std::move(sizes), images)),
         devices(sim, clock, driverManaged),
         engine(std::make_unique<plyrlink::PlayerEngine>(clock, devices)) {
     engine->setNotifications(&seen);
   }
   ~SimRig() { engine.reset(); }
 
+  plyrsim::PlayerState& state() { return sim.player.state(); }
+  // The memory's volume (made on first use).
+  plyrsim::FatVolume& memory(plyrsim::Memory which) { return *sim.player.memory(which); }
+  // The memory's image file; empty unless the rig keeps its memories in files.
+  std::string imagePath(plyrsim::Memory which) const {
+    if (images.path().empty()) return {};
+    return images.path() + (which == plyrsim::Memory::Internal ? "/internal.img" : "/card.img");
+  }
+
+  ImageFolder images;
   plyrlink::VirtualClock clock;
   plyrlink::SimulatedPlayer sim;
   plyrlink::SimulatedDeviceProvider devices;
   Recorded seen;
   std::unique_ptr<plyrlink::PlayerEngine> engine;
+
+ private:
+  static plyrsim::MemorySetup inFolder(plyrsim::MemorySetup setup, const ImageFolder& folder) {
+    setup.imageDirectory = folder.path();
+    return setup;
+  }
 };
 
 }  // namespace plyrtest

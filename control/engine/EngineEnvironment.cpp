@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "link/backends/BackendSettings.h"
 #include "link/backends/RealDeviceProvider.h"
@@ -31,12 +32,15 @@ std::unique_ptr<DeviceProvider> simulatedFrom(std::string_view value, Clock& clo
     std::string_view name = value.substr(at + kModelOption.size());
     model = std::string(name.substr(0, name.find(',')));
   }
+  plyrsim::MemorySetup memories;
   if (!dir.empty()) {
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
+    memories.imageDirectory = dir;  // internal.img and card.img, made on first use
   }
-  return std::make_unique<SimulatedDeviceProvider>(std::make_unique<SimulatedPlayer>(model, clock),
-                                                   clock, parportDriverManaged());
+  return std::make_unique<SimulatedDeviceProvider>(
+      std::make_unique<SimulatedPlayer>(model, clock, std::move(memories)), clock,
+      parportDriverManaged());
 }
 }  // namespace
 

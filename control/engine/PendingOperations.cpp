@@ -4,7 +4,6 @@
 
 namespace plyrlink {
 
-int PlayerEngine::base_CopyFromMemory(int, const std::string&, const std::string&) { return 0; }
 int PlayerEngine::base_DeleteFile(int, const std::string&) { return 0; }
 int PlayerEngine::base_FormatMemory(int) { return 0; }
 int PlayerEngine::base_RenameFile(int, const std::string&, const std::string&) { return 0; }

@@ -107,8 +107,8 @@ int PlayerEngine::base_CopyFromMemory(int memory, const std::string& playerPath,
   }
 
   process_.transferUnderWay = true;
-  Frame requestFrame{memoryByte(memory), 'R'};
-  requestFrame.add(sent);
+  Frame requestFrame;
+  requestFrame.add(memoryByte(memory)).add(uint8_t{'R'}).add(sent);
   const std::vector<uint8_t>& request = requestFrame.bytes();
   const std::string extension = GetExtension(playerPath);
   const bool sc4 = Sc4ToWav && extension == ".SC4";

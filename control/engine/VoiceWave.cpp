@@ -112,7 +112,8 @@ std::array<uint8_t, kPcmWaveHeaderBytes> pcmWaveHeader(uint32_t dataBytes, uint1
   putLe32(&h[16], 16);
   putLe16(&h[20], kPcmFormatTag);
   putLe16(&h[22], channels);
-  putLe32(&h[24], channels * sampleRate * 2);
+  putLe32(&h[24], sampleRate);
+  putLe32(&h[28], channels * sampleRate * 2);
   putLe16(&h[32], static_cast<uint16_t>(channels * 2));
   putLe16(&h[34], 16);
   putTag(&h[36], "data");

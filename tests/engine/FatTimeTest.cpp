@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 
 #include "engine/FatTime.h"
 #include "platform/EnvGuard.h"
@@ -27,11 +28,16 @@ std::time_t localTime(int year, int month, int day, int hour, int minute, int se
 class FatTimeInZone : public ::testing::Test {
  protected:
   void SetUp() override {
-    env_.set("TZ", "UTC-9");  // nine hours east of UTC, no summer time
+    env_.emplace();
+    env_->set("TZ", "UTC-9");  // nine hours east of UTC, no summer time
     tzset();
   }
-  void TearDown() override { tzset(); }
-  test::EnvGuard env_;
+  // The zone goes back before the next test reads local times.
+  void TearDown() override {
+    env_.reset();
+    tzset();
+  }
+  std::optional<test::EnvGuard> env_;
 };
 
 TEST_F(FatTimeInZone, WordsOfALocalTime) {

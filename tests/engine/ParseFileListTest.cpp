@@ -43,10 +43,10 @@ std::vector<Case> cases() {
       {"deleted, empty, 0xFF and long-name entries are skipped",
        "QX-48V",
        ListingData(0, 0)
+           .add(longEntries(u"orphan"))
            .add(withFirstByte(song, 0xE5))
            .add(withFirstByte(song, 0x00))
            .add(withFirstByte(song, 0xFF))
-           .add(longEntries(u"orphan"))
            .add(shortEntry("KEEP    MP3", 7)),
        {{"KEEP.MP3", "KEEP.MP3", 7}}},
       {"long name of a kept entry",

@@ -116,7 +116,7 @@ struct FrameCase {
   const char* model;
   int linkKind;
   int memory;
-  const char* version;  // replaces the identified version when not null
+  const char* version;  // the player's firmware version when not null
   uint32_t writeTimeout;
   std::vector<uint8_t> frame;
 };
@@ -145,8 +145,8 @@ TEST_P(FileInfoFrames, AnnounceTheFileAndStoreIt) {
   ScratchDir dir;
   const auto data = fileData(1000);
   const std::string path = writeFile(dir, "my song.mp3", data);
+  if (c.version) r.rig.sim.player.profile().version = c.version;
   ASSERT_TRUE(connectAndList(e, c.memory));
-  if (c.version) e.process().playerVersion = c.version;
   e.WriteTimeout = c.writeTimeout;
 
   ASSERT_EQ(e.base_SendFile(c.memory, path, "my song.mp3"), 1)

@@ -52,6 +52,7 @@ TEST(PlayerStatus, ReplyFormsPerModel) {
       s.eccMode = true;
       s.cardPresent = false;
       s.cardWriteProtected = true;  // flags 0x12
+      s.cardUnusable = false;
       s.currentFileName = "LONGFILENAME.MP3";
       ASSERT_EQ(rig.engine->base_GetPlayerStatus(), 1) << codes(rig.seen).size();
       const ProcessState& p = rig.engine->process();

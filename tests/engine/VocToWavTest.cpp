@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FatVolume.h"
 #include "ScratchDir.h"
 #include "SimRig.h"
 
@@ -70,7 +71,7 @@ TEST_F(VocToWav, PcmEqualsWhatMpg123Decodes) {
   } cases[] = {
       {16000, 1, 32, 0},   // MPEG-2
       {44100, 2, 128, 0},  // MPEG-1
-      {8000, 1, 16, 0},    // MPEG-2.5
+      {8000, 1, 64, 0},    // MPEG-2.5
       {22050, 2, 64, 77},
   };
   for (const auto& c : cases) {
@@ -94,6 +95,28 @@ TEST_F(VocToWav, PcmEqualsWhatMpg123Decodes) {
     EXPECT_EQ(capture("soxi -s '" + wavPath + "'"),
               std::to_string(expected.size() / (2 * c.channels)));
   }
+}
+
+// A QX-360V recording received with the conversion on arrives as the WAV file only.
+TEST_F(VocToWav, ReceivedFromAQx360vBecomesWav) {
+  plyrtest::SimRig player("QX-360V");
+  player.engine->LinkKind = plyrlink::kLinkUsb;
+  player.engine->Sc4ToWav = 1;
+  const Bytes data = ScratchDir::read(encode(16000, 1, 32));
+  plyrsim::FatFileWriter writer;
+  ASSERT_EQ(player.memory(plyrsim::Memory::Card)
+                .createFile("\\", "REC1.VOC", u"", 0x2E21, 0x6000, writer),
+            plyrsim::FatStatus::Ok);
+  ASSERT_EQ(writer.write(data.data(), data.size()), plyrsim::FatStatus::Ok);
+  writer.close();
+  ASSERT_EQ(player.engine->base_Connect(), 1);
+  ScratchDir target;
+  ASSERT_EQ(player.engine->base_CopyFromMemory(1, "REC1.VOC", target.file("rec1.voc")), 1);
+  EXPECT_FALSE(std::filesystem::exists(target.file("rec1.voc")));
+  const Bytes wav = ScratchDir::read(target.file("REC1.WAV"));
+  const Bytes expected = mpg123Pcm(dir.write("rec1.mp3", data));
+  ASSERT_EQ(wav.size(), 44 + expected.size());
+  EXPECT_TRUE(Bytes(wav.begin() + 44, wav.end()) == expected);
 }
 
 TEST_F(VocToWav, DataWithoutMpegAudioFails) {

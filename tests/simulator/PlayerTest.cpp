@@ -38,9 +38,9 @@ TEST_F(PlayerTest, RepliesToEachKnownRequest) {
       {"identify", kIdentify, identifyReply("2.10b", "20040102", "QX-L75")},
       {"station", kStation, bytesOf(":0.9        20011231DS-1         .")},
       {"status", frame({'I'}), {'#', 0x00, 0x03, ':', 0x00, '.'}},
-      {"link check", frame({'L', 0x05}), {'#', 0x00, 0x04, ':', 0x00, 0x00, '.'}},
-      {"unknown", frame({'S', 'G'}), {'#', 0x00, 0x04, ':', 'S', 0x01, '.'}},
-      {"unknown two bytes", frame({0x90, 0x16, 'M'}), {'#', 0x00, 0x04, ':', 0x90, 0x01, '.'}},
+      {"link check, card in place", frame({'L', 0x05}), {'#', 0x00, 0x04, ':', 0x04, 0x00, '.'}},
+      {"unknown", frame({'S', 'Z'}), {'#', 0x00, 0x04, ':', 'S', 0x01, '.'}},
+      {"unknown two bytes", frame({0x90, 0x55, 'M'}), {'#', 0x00, 0x04, ':', 0x90, 0x01, '.'}},
       {"empty command", frame({}), {'#', 0x00, 0x04, ':', 0x00, 0x01, '.'}},
   };
   for (const Case& c : cases) {

@@ -71,7 +71,7 @@ TEST_F(UsbTest, ReadsComeInExactLengthsAndSplitLongReplies) {
 TEST_F(UsbTest, OneReadCarriesOneReply) {
   ASSERT_EQ(write(concat({frame({'I'}), frame({'L', 4})})), 13);
   EXPECT_EQ(read(64), packet({'#', 0x00, 0x03, ':', 0x00, '.'}));
-  EXPECT_EQ(read(64), packet({'#', 0x00, 0x04, ':', 0x00, 0x00, '.'}));
+  EXPECT_EQ(read(64), packet({'#', 0x00, 0x04, ':', 0x04, 0x00, '.'}));
 }
 
 TEST_F(UsbTest, ControlRequestsAnswerAndAreLogged) {

@@ -1,6 +1,7 @@
 #include "SimulatedDevices.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace plyrlink {
 
@@ -117,8 +118,9 @@ class SimUsbDevice final : public UsbDevice {
 
 }  // namespace
 
-SimulatedPlayer::SimulatedPlayer(const std::string& model, Clock& clock)
-    : player(plyrsim::profileFor(model), timeSourceFor(clock)),
+SimulatedPlayer::SimulatedPlayer(const std::string& model, Clock& clock,
+                                 plyrsim::MemorySetup memories)
+    : player(plyrsim::profileFor(model), timeSourceFor(clock), std::move(memories)),
       byteStream(player),
       peripheral(player, timeSourceFor(clock)),
       usb(player) {}

@@ -13,7 +13,7 @@ namespace plyrlink {
 // One simulated player with all three of its attachments.
 class SimulatedPlayer {
  public:
-  SimulatedPlayer(const std::string& model, Clock& clock);
+  SimulatedPlayer(const std::string& model, Clock& clock, plyrsim::MemorySetup memories = {});
   plyrsim::Player player;
   plyrsim::ByteStreamPort byteStream;
   plyrsim::Ieee1284Peripheral peripheral;

@@ -1,0 +1,127 @@
+// Directory listings as the player sends them, and the current directory of each memory.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "SimTestSupport.h"
+
+namespace plyrsim::test {
+namespace {
+
+const MemorySetup kSmall{8u << 20, 4u << 20, {}};
+
+// Asks for a listing and fetches its data; the data stays back until the fetch.
+Bytes listing(Player& player, const Bytes& request, Bytes& reply) {
+  feed(player, request);
+  reply = drain(player);
+  feed(player, frame({'F'}));
+  return drain(player);
+}
+
+TEST(Listing, DataCarriesSpaceFiguresAndRawEntries) {
+  struct Case {
+    const char* model;
+    Bytes sizeBytes;  // 4096 as the entry carries it
+  };
+  for (const Case& c :
+       {Case{"QX-48V", {0x00, 0x10, 0x00, 0x00}}, Case{"QX-L75", {0x00, 0x00, 0x10, 0x00}}}) {
+    SCOPED_TRACE(c.model);
+    VirtualClock clock;
+    Player player(profileFor(c.model), clock.source(), kSmall);
+    FatVolume& volume = *player.memory(Memory::Internal);
+    putFile(volume, "\\", "ALONGS~1.MP3", pattern(4096), u"A long song.mp3");
+    std::vector<uint8_t> raw;
+    ASSERT_EQ(volume.rawEntries("\\", raw), FatStatus::Ok);
+    ASSERT_EQ(raw.size(), 3 * kFatEntryBytes) << "two long-name entries and the short one";
+
+    feed(player, frame({'M', 'G'}));
+    const Bytes reply = drain(player);
+    ASSERT_EQ(reply.size(), 9u);
+    EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 6), (Bytes{'#', 0x00, 0x06, ':', 'M', 'G'}));
+    const size_t length = readBe16(reply, 6);
+    EXPECT_EQ(length, 8 + raw.size());
+    EXPECT_EQ(player.available(), 0u) << "the data waits for the fetch";
+
+    feed(player, frame({'F'}));
+    const Bytes data = drain(player);
+    ASSERT_EQ(data.size(), length + 1);
+    EXPECT_EQ(readBe32(data, 0), volume.totalBytes());
+    EXPECT_EQ(readBe32(data, 4), volume.freeBytes());
+    EXPECT_EQ(data.back(), '.');
+    // Long-name entries go as they are; the short entry's size in the model's byte order.
+    EXPECT_TRUE(std::equal(raw.begin(), raw.begin() + 64, data.begin() + 8));
+    EXPECT_EQ(Bytes(data.begin() + 8 + 64, data.begin() + 8 + 64 + 28),
+              Bytes(raw.begin() + 64, raw.begin() + 64 + 28));
+    EXPECT_EQ(Bytes(data.begin() + 8 + 92, data.begin() + 8 + 96), c.sizeBytes);
+  }
+}
+
+TEST(Listing, MissingCardIsRefused) {
+  VirtualClock clock;
+  Player player(profileFor("QX-RA"), clock.source(), kSmall);
+  player.state().cardPresent = false;
+  Bytes reply;
+  const Bytes afterFetch = listing(player, frame({'S', 'G'}), reply);
+  EXPECT_EQ(reply, (Bytes{'#', 0x00, 0x06, ':', 'S', 0x01, 0x00, 0x00, '.'}));
+  EXPECT_EQ(afterFetch, (Bytes{'#', 0x00, 0x03, ':', 0x02, '.'})) << "no listing to fetch";
+}
+
+TEST(Directories, ChangeDirectoryMovesListingsAndNewFiles) {
+  VirtualClock clock;
+  Player player(profileFor("DVO"), clock.source(), kSmall);
+  FatVolume& card = *player.memory(Memory::Card);
+  ASSERT_EQ(card.makeDirectory("\\", u"MUSIC", kDate, kTime), FatStatus::Ok);
+  putFile(card, "\\MUSIC", "SONG.MP3", pattern(10));
+
+  const Bytes accepted = {'#', 0x00, 0x03, ':', 0x00, '.'};
+  const Bytes refused = {'#', 0x00, 0x03, ':', 0x01, '.'};
+  feed(player, frame(concat({Bytes{'S', 0xE2, 6}, bytesOf("\\MUSIC")})));
+  EXPECT_EQ(drain(player), accepted);
+  EXPECT_EQ(player.currentDirectory(Memory::Card), "\\MUSIC");
+  EXPECT_EQ(player.currentDirectory(Memory::Internal), "\\");
+
+  Bytes reply;
+  const Bytes data = listing(player, frame({'S', 'G'}), reply);
+  ASSERT_EQ(data.size(), 8 + 3 * kFatEntryBytes + 1) << "'.', '..' and SONG.MP3";
+  EXPECT_EQ(Bytes(data.begin() + 8 + 64, data.begin() + 8 + 75), bytesOf("SONG    MP3"));
+
+  // A file sent now lands in \MUSIC.
+  feed(player, fileInfo('S', "NEW.MP3", 3));
+  EXPECT_EQ(drain(player)[4], 0x00);
+  feed(player, Bytes{1, 2, 3});
+  EXPECT_EQ(fileBytes(card, "\\MUSIC", "NEW.MP3"), (Bytes{1, 2, 3}));
+
+  feed(player, frame(concat({Bytes{'S', 0xE2, 4}, bytesOf("\\NOT")})));
+  EXPECT_EQ(drain(player), refused);
+  feed(player, frame({'S', 0xE2, 1, '\\'}));
+  EXPECT_EQ(drain(player), accepted);
+  EXPECT_EQ(player.currentDirectory(Memory::Card), "\\");
+  feed(player, frame({'S', 0xE2, 9, '\\'}));
+  EXPECT_EQ(drain(player), refused) << "path length beyond the frame";
+
+  Player qxra(profileFor("QX-RA"), clock.source(), kSmall);
+  feed(qxra, frame(concat({Bytes{'S', 0xE2, 1}, bytesOf("\\")})));
+  EXPECT_EQ(drain(qxra), refused) << "a model without directories";
+}
+
+TEST(Directories, PathListingOnPathModels) {
+  for (const char* model : {"KLB", "QX-48V"}) {
+    SCOPED_TRACE(model);
+    VirtualClock clock;
+    Player player(profileFor(model), clock.source(), kSmall);
+    FatVolume& internal = *player.memory(Memory::Internal);
+    ASSERT_EQ(internal.makeDirectory("\\", u"MUSIC", kDate, kTime), FatStatus::Ok);
+    Bytes reply;
+    const Bytes data = listing(player, frame(concat({Bytes{'M', 'g'}, bytesOf("\\MUSIC")})), reply);
+    if (profileFor(model).pathListing) {
+      EXPECT_EQ(readBe16(reply, 6), 8 + 2 * kFatEntryBytes);
+      EXPECT_EQ(data.size(), 8 + 2 * kFatEntryBytes + 1);
+    } else {
+      EXPECT_EQ(reply[5], 0x01);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plyrsim::test
