@@ -17,7 +17,7 @@ struct FatDateTime {
 // give 1980-01-01 00:00:00 and times after 2107 give 2107-12-31 23:59:58, the FAT limits.
 FatDateTime fatFromFileTime(std::time_t fileTime);
 
-// The PC file time of FAT words read as local time; out-of-range fields are clamped to valid ones.
+// The PC file time of FAT words read as local time; fields out of range are brought into range.
 std::time_t fileTimeFromFat(FatDateTime fat);
 
 }  // namespace plyrlink

@@ -42,7 +42,7 @@ int PlayerEngine::base_ConvertVOCToWAV(const std::string& source, const std::str
     size_t consumed = 0;
     int frameChannels = 0;
     const int result =
-        decoder.decodeFrame(window + used, sizeof window - used, pcm, pcmBytes, consumed, frameChannels);
+        decoder.decodeFrame(window + used, valid - used, pcm, pcmBytes, consumed, frameChannels);
     if (result == Mp3Decoder::kFrameDecoded) {
       used += std::min(consumed, valid - used);
       if (pcmBytes > kMaxWaveDataBytes - pcmTotal) break;  // the most a WAV file can hold

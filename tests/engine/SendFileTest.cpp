@@ -2,6 +2,7 @@
 // local refusals, the block loop, the ECC data phase, stops, and the title image.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <utime.h>
 
 #include <algorithm>
@@ -154,8 +155,10 @@ TEST_P(FileInfoFrames, AnnounceTheFileAndStoreIt) {
   EXPECT_EQ(fileInfoFrame(r.rig), c.frame);
   plyrsim::FatEntryInfo entry;
   EXPECT_EQ(stored(r.rig, c.memory, "MY_SONG.MP3", &entry), data);
-  EXPECT_EQ(entry.date, 0x2EB1);
-  EXPECT_EQ(entry.time, 0x6DAF);
+  if (!c.version) {  // without date and time in the frame the player stamps its own
+    EXPECT_EQ(entry.date, 0x2EB1);
+    EXPECT_EQ(entry.time, 0x6DAF);
+  }
   EXPECT_TRUE(r.rig.seen.errors.empty());
   ASSERT_FALSE(r.rig.seen.sent.empty());
   EXPECT_EQ(r.rig.seen.sent.back(), std::make_pair(1000u, 1000u));
@@ -356,7 +359,13 @@ TEST(SendFile, EccModeSectorsOnEachLink) {
     r.rig.sim.player.state().eccMode = true;
     e.process().eccMode = true;
     ASSERT_EQ(e.base_SendFile(kInternal, path, "ecc.bin"), 1);
-    const auto wire = r.wire.between(fileInfoFrame(r.rig), {});
+    const auto frame = fileInfoFrame(r.rig);
+    auto wire = r.wire.between(frame, {});
+    if (c.linkKind == kLinkUsb) {  // the frame went in whole 64-byte packets
+      const size_t padding = (64 - frame.size() % 64) % 64;
+      ASSERT_GE(wire.size(), padding);
+      wire.erase(wire.begin(), wire.begin() + static_cast<std::ptrdiff_t>(padding));
+    }
     const auto expected = withEcc(data, c.sector);
     if (c.size == 16384 && c.linkKind == kLinkEcp) {
       EXPECT_EQ(wire.size(), 16576u);
@@ -510,6 +519,52 @@ TEST(SendFile, MissingTitleImageLibraryShowsAMessageAndGoesOn) {
   EXPECT_EQ(site.shown[0],
             std::make_pair(std::string("ImageDll Loading Error"), std::string("Error")));
   EXPECT_EQ(stored(rig, kInternal, "SONG.MP3"), data);
+}
+
+// --- Outside tools read what the player stored ------------------------------------------------
+
+bool toolAvailable(const char* tool) {
+  return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST(SendFile, StoredFilesPassFsckAndReadBackWithMtools) {
+  if (!toolAvailable("fsck.fat") || !toolAvailable("mcopy"))
+    GTEST_SKIP() << "fsck.fat and mcopy are needed for this check";
+  for (int memory : {kCard, kInternal}) {
+    SCOPED_TRACE(memory);
+    SimRig rig("QX-63", true, plyrtest::Memories::ImageFiles);
+    PlayerEngine& e = *rig.engine;
+    e.LinkKind = kLinkUsb;
+    ScratchDir dir;
+    const auto data = fileData(100000);
+    const std::string path = writeFile(dir, "a very long name.mp3", data);
+    ASSERT_TRUE(connectAndList(e, memory));
+    ASSERT_EQ(e.base_SendFile(memory, path, "a very long name.mp3"), 1);
+    e.base_Disconnect();
+
+    const std::string image = rig.imagePath(simMemory(memory));
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(std::system(("fsck.fat -n '" + image + "' >/dev/null 2>&1").c_str()), 0);
+    const std::string copy = dir.file("copy.mp3");
+    ASSERT_EQ(std::system(("MTOOLS_SKIP_CHECK=1 mcopy -n -m -i '" + image +
+                           "' '::a very long name.mp3' '" + copy + "' 2>/dev/null")
+                              .c_str()),
+              0);
+    EXPECT_EQ(ScratchDir::read(copy), data);
+    struct stat info {};
+    ASSERT_EQ(::stat(copy.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtime, kFileTime);
+    // The 8.3 name the engine chose is the one on the volume.
+    const std::string listing = dir.file("mdir.txt");
+    ASSERT_EQ(std::system(
+                  ("MTOOLS_SKIP_CHECK=1 mdir -i '" + image + "' :: >'" + listing + "' 2>/dev/null")
+                      .c_str()),
+              0);
+    const auto text = ScratchDir::read(listing);
+    const std::string mdir(text.begin(), text.end());
+    EXPECT_NE(mdir.find("A_VERY~1 MP3"), std::string::npos) << mdir;
+    EXPECT_NE(mdir.find("100000"), std::string::npos) << mdir;
+  }
 }
 
 }  // namespace

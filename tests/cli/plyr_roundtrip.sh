@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# plyr against the built-in simulated player: put, ls, get and verify, checked with the outside
+# FAT tools on the player's image files.
+set -euo pipefail
+plyr="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export PLYRLINK_DEVICE="sim:$work/player"
+export MTOOLS_SKIP_CHECK=1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+head -c 300000 /dev/urandom > "$work/my song.mp3"
+touch -d '2003-05-17 13:45:30' "$work/my song.mp3"
+
+# A name the player's FAT cannot hold is refused before anything is sent.
+if "$plyr" --usb put --as 'bad?name.mp3' "$work/my song.mp3" 2> "$work/err"; then
+  fail "a name with '?' was accepted"
+fi
+grep -q "'?'" "$work/err" || fail "the refusal does not name the character: $(cat "$work/err")"
+[[ ! -e "$work/player/internal.img" ]] || fail "the player was reached for a refused name"
+
+"$plyr" --usb put --verify "$work/my song.mp3" > "$work/out" || fail "put: $(cat "$work/out")"
+grep -q "verified my song.mp3" "$work/out" || fail "put --verify did not verify"
+
+"$plyr" --usb ls > "$work/ls" || fail "ls"
+grep -q "2003-05-17 13:45:30 *300000 *MY_SONG.MP3 *my song.mp3" "$work/ls" \
+  || fail "ls does not show the file: $(cat "$work/ls")"
+
+mkdir "$work/back"
+"$plyr" --usb get 'my song.mp3' "$work/back" > /dev/null || fail "get"
+cmp "$work/my song.mp3" "$work/back/my song.mp3" || fail "the file came back different"
+[[ "$(stat -c %Y "$work/back/my song.mp3")" == "$(stat -c %Y "$work/my song.mp3")" ]] \
+  || fail "the received file does not carry the player's date"
+
+# A get that fails leaves nothing behind that looks complete.
+if "$plyr" --usb get 'missing.mp3' "$work/back/missing.mp3" 2> /dev/null; then
+  fail "get of a missing file succeeded"
+fi
+[[ -z "$(ls -A "$work/back" | grep -v '^my song.mp3$')" ]] || fail "a failed get left a file"
+
+# The outside tools agree with what the player keeps.
+if command -v fsck.fat > /dev/null; then
+  fsck.fat -n "$work/player/internal.img" > /dev/null || fail "fsck.fat finds the volume damaged"
+  mcopy -i "$work/player/internal.img" "::/my song.mp3" "$work/mtools.mp3"
+  cmp "$work/my song.mp3" "$work/mtools.mp3" || fail "mcopy gives other bytes"
+fi
+echo "plyr round trip passed"
