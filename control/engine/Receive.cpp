@@ -65,11 +65,14 @@ uint32_t elapsedSince(Clock& clock, uint32_t start) { return clock.nowMs() - sta
 double rate(uint64_t bits, uint32_t elapsedMs) { return static_cast<double>(bits / elapsedMs); }
 
 // Sets the command phase again however the data phase ends.
-struct DataPhase {
+class DataPhase {
+ public:
   explicit DataPhase(TransferState& t) : t_(t) { t_.usbCommandPhase = false; }
   ~DataPhase() { t_.usbCommandPhase = true; }
   DataPhase(const DataPhase&) = delete;
   DataPhase& operator=(const DataPhase&) = delete;
+
+ private:
   TransferState& t_;
 };
 }  // namespace

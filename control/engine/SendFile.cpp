@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -21,7 +20,6 @@
 #include "PlayerEngine.h"
 #include "ShortName.h"
 #include "TitleImage.h"
-#include "TrimBlanks.h"
 #include "link/ByteOrder.h"
 #include "link/ErrorCodes.h"
 #include "link/Frame.h"

@@ -165,6 +165,11 @@ TEST_P(FileInfoFrames, AnnounceTheFileAndStoreIt) {
   if (!e.model.newFileInfo) {
     // Older players: the docking station is asked first, and the data ends with '.'.
     EXPECT_EQ(r.wire.between(c.frame, {}), concat({bytesOf(":D."), data, bytesOf(".")}));
+    // They list nothing afterwards: the stored listing gets the new file.
+    const FileList& list = e.fileList(c.memory);
+    ASSERT_GE(list.count, 1);
+    EXPECT_EQ(list.entries[list.count - 1].shortName, "MY_SONG.MP3");
+    EXPECT_EQ(list.entries[list.count - 1].size, 1000u);
   }
 }
 
@@ -276,6 +281,22 @@ TEST(SendFile, RootDirectoryRoomOnQxRa) {
   EXPECT_EQ(e.base_SendFile(kInternal, path, "a.mp3"), 0);
   EXPECT_EQ(errorCodes(rig.seen), std::vector<int>{127});
   EXPECT_TRUE(fileInfoFrame(rig).empty());
+}
+
+TEST(SendFile, QxRaListsAgainAfterTheFile) {
+  SimRig rig("QX-RA");
+  PlayerEngine& e = *rig.engine;
+  e.LinkKind = kLinkUsb;
+  ScratchDir dir;
+  const auto data = fileData(30000);
+  const std::string path = writeFile(dir, "tune.mp3", data);
+  ASSERT_TRUE(connectAndList(e, kInternal));
+  const int32_t before = e.fileList(kInternal).count;
+  ASSERT_EQ(e.base_SendFile(kInternal, path, "tune.mp3"), 1);
+  EXPECT_EQ(stored(rig, kInternal, "TUNE.MP3"), data);
+  // The close reconnected and listed the root again.
+  EXPECT_EQ(e.Connected, 1);
+  EXPECT_EQ(e.fileList(kInternal).count, before + 1);
 }
 
 // --- The block loop ----------------------------------------------------------------------------
