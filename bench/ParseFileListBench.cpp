@@ -27,7 +27,7 @@ std::vector<uint8_t> listingData() {
   std::vector<uint8_t> data(8 + kEntries * kEntryBytes, 0);
   putBe32(data.data(), 64u << 20);
   putBe32(data.data() + 4, 32u << 20);
-  const char16_t longName[27] = u"A rather long song name.mp3";
+  const char16_t longName[] = u"A rather long song name.mp3";  // 26 characters and its end
   uint8_t* entry = data.data() + 8;
   size_t used = 0;
   for (int file = 0; used + 3 <= kEntries; ++file, used += 3, entry += 3 * kEntryBytes) {

@@ -1,5 +1,6 @@
 // The player's status and the small commands that change one setting of the player.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>

@@ -227,6 +227,39 @@ TEST(Listing, LinkCheckOnTheParallelPort) {
   EXPECT_EQ(codes(rig.seen), std::vector<int>{56});
 }
 
+TEST(Listing, FetchStatusAndLinkCheckAnswers) {
+  SimRig rig("WRT-K450");
+  connect(rig, kLinkEcp);
+  PlayerEngine& e = *rig.engine;
+  EXPECT_EQ(e.FetchStatus(1), 1);  // card in place
+  EXPECT_EQ(rig.sim.player.commands().back(), (std::vector<uint8_t>{'#', 0, 3, ':', 'F', '.'}));
+  rig.state().memoryChanged = true;
+  EXPECT_EQ(e.FetchStatus(2), 0);
+  EXPECT_EQ(e.CheckLink(2, 7), 0);
+  EXPECT_EQ(rig.sim.player.commands().back(), (std::vector<uint8_t>{'#', 0, 4, ':', 'L', 7, '.'}));
+  EXPECT_EQ(codes(rig.seen), (std::vector<int>{32, 32}));
+  rig.seen.errors.clear();
+  rig.state().memoryChanged = false;
+  rig.sim.player.faults().replyOverride = {'#', 0, 3, ':', 0, '!'};
+  EXPECT_EQ(e.FetchStatus(1), 0);
+  rig.sim.player.faults().noAnswer = true;
+  EXPECT_EQ(e.FetchStatus(1), 0);
+  EXPECT_EQ(codes(rig.seen), (std::vector<int>{9, 9}));
+  // A silent player: the quiet link check reports once, after its three attempts.
+  rig.seen.errors.clear();
+  const size_t sent = rig.sim.player.commands().size();
+  EXPECT_EQ(e.CheckLink(1, 4), 0);
+  EXPECT_EQ(rig.sim.player.commands().size() - sent, 3u);
+  EXPECT_EQ(codes(rig.seen), std::vector<int>{60});
+
+  // On USB the check is skipped.
+  SimRig usb("QX-48V");
+  connect(usb, kLinkUsb);
+  const size_t before = usb.sim.player.commands().size();
+  EXPECT_EQ(usb.engine->CheckLink(1, 4), 1);
+  EXPECT_EQ(usb.sim.player.commands().size(), before);
+}
+
 TEST(Listing, UnusableCardIsNotAsked) {
   SimRig rig("QX-48V");
   connect(rig, kLinkUsb);

@@ -12,7 +12,8 @@ namespace {
 // with PLYRLINK_USB_IDS, which extends this table. The entry below is a sample that carries the
 // product id the link treats specially (its pipes are swapped) under a placeholder vendor.
 constexpr UsbId kBuiltInUsbIds[] = {
-    {0x0000, 0x5A04},
+    {0x1A2B, 0x5A01},
+    {0x1A2B, 0x5A04},
 };
 
 constexpr int kMaxLptNumber = 64;
