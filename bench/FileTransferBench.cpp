@@ -69,12 +69,10 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& data) {
   }
 }
 
-void BM_Upload(benchmark::State& state) {
-  Scratch scratch;
-  TransferRig rig(scratch.path);
-  const uint64_t size = static_cast<uint64_t>(state.range(0)) * kMiB;
-  const std::string source = scratch.path + "/big.mp3";
-  writeFile(source, pattern(size));
+// Runs transfer once per iteration on a fresh connection with the player's directory listed,
+// counting its host time and the heap it needs.
+template <typename Transfer>
+void measure(benchmark::State& state, TransferRig& rig, uint64_t size, Transfer transfer) {
   size_t peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -85,8 +83,8 @@ void BM_Upload(benchmark::State& state) {
     }
     resetHeapPeak();
     state.ResumeTiming();
-    if (!rig.engine.base_SendFile(2, source, kPlayerName)) {
-      state.SkipWithError("upload failed");
+    if (!transfer()) {
+      state.SkipWithError("transfer failed");
       break;
     }
     state.PauseTiming();
@@ -98,42 +96,34 @@ void BM_Upload(benchmark::State& state) {
   state.counters["heap_peak_KiB"] = static_cast<double>(peak) / 1024.0;
 }
 
+void BM_Upload(benchmark::State& state) {
+  Scratch scratch;
+  TransferRig rig(scratch.path);
+  const uint64_t size = static_cast<uint64_t>(state.range(0)) * kMiB;
+  const std::string source = scratch.path + "/big.mp3";
+  writeFile(source, pattern(size));
+  measure(state, rig, size, [&] { return rig.engine.base_SendFile(2, source, kPlayerName); });
+}
+
 void BM_Download(benchmark::State& state) {
   Scratch scratch;
   TransferRig rig(scratch.path);
   const uint64_t size = static_cast<uint64_t>(state.range(0)) * kMiB;
-  {
-    const std::vector<uint8_t> data = pattern(size);
-    plyrsim::FatFileWriter writer;
-    if (rig.internal().createFile("\\", kPlayerName, u"", 0x2EB1, 0x6DAF, writer) !=
-            plyrsim::FatStatus::Ok ||
-        writer.write(data.data(), data.size()) != plyrsim::FatStatus::Ok) {
-      state.SkipWithError("cannot put the file on the player");
-      return;
-    }
-    writer.close();
-  }
+  const std::vector<uint8_t> data = pattern(size);
   const std::string target = scratch.path + "/back.mp3";
-  size_t peak = 0;
-  for (auto _ : state) {
+  measure(state, rig, size, [&] {
+    // The player gets the file anew each time (outside the timing, like the listing).
     state.PauseTiming();
-    if (!rig.engine.base_Connect() || !rig.engine.base_ListDir(2, "")) {
-      state.SkipWithError("no listing");
-      break;
-    }
+    plyrsim::FatFileWriter writer;
+    bool stored = rig.internal().createFile("\\", kPlayerName, u"", 0x2EB1, 0x6DAF, writer) ==
+                      plyrsim::FatStatus::Ok &&
+                  writer.write(data.data(), data.size()) == plyrsim::FatStatus::Ok;
+    writer.close();
+    stored = stored && rig.engine.base_ListDir(2, "");
     resetHeapPeak();
     state.ResumeTiming();
-    if (!rig.engine.base_CopyFromMemory(2, kPlayerName, target)) {
-      state.SkipWithError("download failed");
-      break;
-    }
-    state.PauseTiming();
-    peak = std::max(peak, plyrbench::heapPeakAboveReset());
-    rig.engine.base_Disconnect();
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-  state.counters["heap_peak_KiB"] = static_cast<double>(peak) / 1024.0;
+    return stored && rig.engine.base_CopyFromMemory(2, kPlayerName, target);
+  });
 }
 
 }  // namespace

@@ -189,6 +189,11 @@ FatVolume* usableVolume(Session& session, Memory which) {
   return volume != nullptr && volume->usable() ? volume : nullptr;
 }
 
+uint8_t blockExponentOf(const ModelProfile& profile) {
+  constexpr uint8_t kLargest = 7;  // 64 KiB blocks
+  return std::min(profile.blockExponent, kLargest);
+}
+
 PlacedName placeName(Session& session, Memory which, std::string_view name) {
   const size_t cut = name.rfind('\\');
   if (cut == std::string_view::npos) return {session.currentDirectory(which), std::string(name)};

@@ -119,6 +119,9 @@ struct PlacedName {
 };
 PlacedName placeName(Session& session, Memory which, std::string_view name);
 
+// Data blocks are 512 << this many bytes.
+uint8_t blockExponentOf(const ModelProfile& profile);
+
 // The form of the status reply: fixed (141 or 139 bytes) or a header and a record.
 enum class StatusForm { Fixed141, Fixed139, Variable };
 StatusForm statusFormOf(const ModelProfile& profile);

@@ -103,7 +103,7 @@ void readFile(const Request& request, Session& session) {
             volume->openFile(placed.directory, placed.name, reader) == FatStatus::Ok;
   }
   const uint32_t size = found ? reader.size() : 0;
-  const uint8_t e = std::min<uint8_t>(session.profile.blockExponent, 7);
+  const uint8_t e = blockExponentOf(session.profile);
   std::vector<uint8_t> reply;
   putHeader(reply, static_cast<uint16_t>(name.size() + 9));
   reply.push_back(found ? letter : kMissing);

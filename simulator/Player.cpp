@@ -59,6 +59,7 @@ struct Player::Impl {
       answerFrame(command, session);
     }
     queueReplies();
+    if (session.dataPhase && session.dataPhase->finished()) session.dataPhase.reset();
     return session.dataPhase == nullptr;
   }
 

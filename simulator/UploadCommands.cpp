@@ -29,7 +29,6 @@ constexpr uint8_t kDockCheck[] = {':', 'D', '.'};
 constexpr size_t kSectorData = 512;
 constexpr size_t kParallelSector = kSectorData + 6;  // data and ECC
 constexpr size_t kUsbSector = kParallelSector + 58;  // zeros fill the sector to 576 bytes on USB
-constexpr uint8_t kMaxBlockExponent = 7;
 
 // Offsets in the command bytes of the new form.
 constexpr size_t kNewDate = 5;
@@ -63,13 +62,18 @@ class UploadReceiver final : public DataPhase {
         sectorWire_(link == Link::Usb ? kUsbSector : kParallelSector),
         sectorsTotal_((plan.total + kSectorData - 1) / kSectorData),
         unit_(plan.ecc ? plan.blockSize / kSectorData * sectorWire_ : plan.blockSize) {
-    stage_ = plan.dockCheck ? Stage::DockCheck : Stage::Data;
-    if (stage_ == Stage::Data && plan.total == 0) dataDone();
+    if (plan.dockCheck) {
+      stage_ = Stage::DockCheck;
+    } else {
+      enterData();
+    }
   }
 
   size_t take(const uint8_t* data, size_t length, Session& session) override {
     size_t used = 0;
     while (used < length && stage_ != Stage::Done) {
+      const size_t before = used;
+      const Stage was = stage_;
       switch (stage_) {
         case Stage::DockCheck:
           used += takeDockCheck(data + used, length - used, session);
@@ -85,6 +89,7 @@ class UploadReceiver final : public DataPhase {
         case Stage::Done:
           break;
       }
+      if (used == before && stage_ == was) break;  // nothing moved: never spin
     }
     return used;
   }
@@ -103,7 +108,7 @@ class UploadReceiver final : public DataPhase {
     while (used < length && held_ < sizeof kDockCheck) {
       if (data[used] != kDockCheck[held_]) {
         // No check after all: what was held is the start of the file.
-        stage_ = Stage::Data;
+        enterData();
         const size_t held = std::exchange(held_, 0);
         for (size_t at = 0; at < held && stage_ == Stage::Data;)
           at += takeData(kDockCheck + at, held - at, session);
@@ -115,10 +120,14 @@ class UploadReceiver final : public DataPhase {
     if (held_ == sizeof kDockCheck) {
       session.reply(std::vector<uint8_t>(std::begin(kDockCheck), std::end(kDockCheck)));
       checked_ = true;
-      stage_ = Stage::Data;
-      if (plan_.total == 0) dataDone();
+      enterData();
     }
     return used;
+  }
+
+  void enterData() {
+    stage_ = Stage::Data;
+    if (plan_.total == 0) dataDone();  // an empty file is complete at once
   }
 
   size_t takeData(const uint8_t* data, size_t length, Session& session) {
@@ -272,10 +281,6 @@ uint8_t prepareFile(Session& session, const Announcement& file, FatFileWriter& w
   return mapCreateStatus(status);
 }
 
-uint8_t blockExponent(const ModelProfile& profile) {
-  return std::min(profile.blockExponent, kMaxBlockExponent);
-}
-
 // The date and time of a file announced without them: the player's clock, if it was set.
 void stampFromClock(const PlayerState& state, Announcement& file) {
   if (state.clock) {
@@ -346,7 +351,7 @@ void fileInformation(const Request& request, Session& session) {
     }
     status = prepareFile(session, file, writer);
   }
-  const uint8_t e = blockExponent(session.profile);
+  const uint8_t e = blockExponentOf(session.profile);
   std::vector<uint8_t> reply;
   putHeader(reply, session.profile.longFileInfoReply ? 9 : 8);
   reply.push_back(status);
@@ -387,7 +392,7 @@ void oldFileInformation(const Request& request, Session& session) {
     file.size = readBe32(body, body.size() - 4);
     status = prepareFile(session, file, writer);
   }
-  const uint8_t e = blockExponent(session.profile);
+  const uint8_t e = blockExponentOf(session.profile);
   const auto& frame = request.frame;
   std::vector<uint8_t> reply(frame.begin(), frame.end() - 1);
   if (status == kExists) {

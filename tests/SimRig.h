@@ -1,46 +1,23 @@
 #pragma once
 // A real engine wired to the in-process simulated player on virtual time.
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "FatVolume.h"
+#include "ScratchDir.h"
 #include "engine/PlayerEngine.h"
 #include "link/simulated/SimulatedDevices.h"
 #include "platform/Clock.h"
 
 namespace plyrtest {
 
-// Where the player's memories live: in memory, or as image files in a fresh folder under
-// $TMPDIR (removed with the rig) that fsck.fat and mtools can check at any time.
+// Where the player's memories live: in memory, or as image files in a scratch folder (removed
+// with the rig) that fsck.fat and mtools can check at any time.
 enum class Memories { InMemory, ImageFiles };
-
-class ImageFolder {
- public:
-  explicit ImageFolder(bool make) {
-    if (!make) return;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/plyrsim-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ImageFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ImageFolder(const ImageFolder&) = delete;
-  ImageFolder& operator=(const ImageFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Everything the engine told its owner, in order.
 struct Recorded : plyrlink::EngineNotifications {
@@ -89,8 +66,9 @@ struct Recorded : plyrlink::EngineNotifications {
 struct SimRig {
   explicit SimRig(const std::string& model = "QX-48V", bool driverManaged = true,
                   Memories where = Memories::InMemory, plyrsim::MemorySetup sizes = {})
-      : images(where == Memories::ImageFiles),
-        sim((plyrlink::resetProcessState(), model), clock, inFolder(std::move(sizes), images)),
+      : images(where == Memories::ImageFiles ? std::make_unique<ScratchDir>() : nullptr),
+        sim((plyrlink::resetProcessState(), model), clock,
+            inFolder(std::move(sizes), images.get())),
         devices(sim, clock, driverManaged),
         engine(std::make_unique<plyrlink::PlayerEngine>(clock, devices)) {
     engine->setNotifications(&seen);
@@ -102,11 +80,11 @@ struct SimRig {
   plyrsim::FatVolume& memory(plyrsim::Memory which) { return *sim.player.memory(which); }
   // The memory's image file; empty unless the rig keeps its memories in files.
   std::string imagePath(plyrsim::Memory which) const {
-    if (images.path().empty()) return {};
-    return images.path() + (which == plyrsim::Memory::Internal ? "/internal.img" : "/card.img");
+    if (!images) return {};
+    return images->file(which == plyrsim::Memory::Internal ? "internal.img" : "card.img");
   }
 
-  ImageFolder images;
+  std::unique_ptr<ScratchDir> images;
   plyrlink::VirtualClock clock;
   plyrlink::SimulatedPlayer sim;
   plyrlink::SimulatedDeviceProvider devices;
@@ -114,8 +92,8 @@ struct SimRig {
   std::unique_ptr<plyrlink::PlayerEngine> engine;
 
  private:
-  static plyrsim::MemorySetup inFolder(plyrsim::MemorySetup setup, const ImageFolder& folder) {
-    setup.imageDirectory = folder.path();
+  static plyrsim::MemorySetup inFolder(plyrsim::MemorySetup setup, const ScratchDir* folder) {
+    if (folder) setup.imageDirectory = folder->path().string();
     return setup;
   }
 };

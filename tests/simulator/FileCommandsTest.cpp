@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 
+#include "ScratchDir.h"
 #include "SimTestSupport.h"
 
 namespace plyrsim::test {
@@ -171,6 +175,82 @@ TEST(Upload, OldFormOnAParallelLink) {
   ASSERT_EQ(noRoom.size(), tooBig.size() + 1);
   EXPECT_EQ(Bytes(noRoom.end() - 6, noRoom.end() - 2), Bytes(4, 0));
   EXPECT_FALSE(rig.player.inDataPhase());
+}
+
+// An empty file is complete with its announcement; the old form's check and end byte may
+// still follow.
+TEST(Upload, EmptyFiles) {
+  const Bytes oldForm =
+      frame(concat({Bytes{'M', 'W'}, bytesOf("E.MP3"), Bytes{0x2E, 0xB1, 0x6D, 0xAF, 0, 0, 0, 0}}));
+  struct Case {
+    const char* name;
+    const char* model;
+    Bytes request;
+    Bytes then;
+    Bytes answers;  // after the reply to the request
+  };
+  const Case cases[] = {
+      {"new form", "QX-48V", fileInfo('M', "E.MP3", 0), {}, {}},
+      {"old form with check and end byte", "QX-L75", oldForm, bytesOf(":D.."),
+       concat({bytesOf(":D."), Bytes{':'}})},
+      {"old form, a frame at once", "QX-L75", oldForm, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(c.model);
+    feed(rig.player, c.request);
+    drain(rig.player);
+    feed(rig.player, c.then);
+    EXPECT_EQ(drain(rig.player), c.answers);
+    feed(rig.player, frame({'Y'}));
+    EXPECT_EQ(drain(rig.player).size(), 37u);
+    FatEntryInfo info;
+    ASSERT_EQ(rig.internal().find("\\", std::string_view("E.MP3"), info), FatStatus::Ok);
+    EXPECT_EQ(info.size, 0u);
+  }
+}
+
+std::string output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// Memories in image files: made on first use, kept for the next player, readable by the
+// outside FAT tools.
+TEST(Upload, ImageFilesPassFsckAndMtools) {
+  if (std::system("command -v fsck.fat >/dev/null && command -v mcopy >/dev/null") != 0)
+    GTEST_SKIP() << "fsck.fat and mtools are needed";
+  plyrtest::ScratchDir dir;
+  const std::string card = dir.file("card.img");
+  const Bytes data = pattern(50000);
+  {
+    VirtualClock clock;
+    Player player(profileFor("DVO"), clock.source(), MemorySetup{0, 0, dir.path().string()});
+    feed(player, fileInfo('S', "MYSONG~1.MP3", 50000, u"My song.mp3"), Link::Usb);
+    ASSERT_EQ(drain(player)[4], 0x00);
+    for (size_t at = 0; at < data.size(); at += kBlock) {
+      Bytes block(data.begin() + at, data.begin() + std::min(data.size(), at + kBlock));
+      block.resize(kBlock, 0);
+      feed(player, block, Link::Usb);
+    }
+    EXPECT_FALSE(player.inDataPhase());
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("internal.img"))) << "never used";
+  EXPECT_EQ(std::system(("fsck.fat -n '" + card + "' >/dev/null 2>&1").c_str()), 0);
+  EXPECT_NE(output("mdir -i '" + card + "' ::").find("My song.mp3"), std::string::npos);
+  ASSERT_EQ(
+      std::system(("mcopy -n -i '" + card + "' ::MYSONG~1.MP3 '" + dir.file("out") + "'").c_str()),
+      0);
+  EXPECT_EQ(plyrtest::ScratchDir::read(dir.file("out")), data);
+
+  VirtualClock clock;
+  Player again(profileFor("DVO"), clock.source(), MemorySetup{0, 0, dir.path().string()});
+  EXPECT_EQ(fileBytes(*again.memory(Memory::Card), "\\", "MYSONG~1.MP3"), data);
 }
 
 TEST(Upload, LinkResetAbandonsAPartFile) {

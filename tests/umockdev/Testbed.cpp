@@ -37,6 +37,7 @@ bool Testbed::attach(const std::string& devnode, UMockdevIoctlBase* handler) {
 }
 
 void Testbed::remove(const std::string& syspath) {
+  umockdev_testbed_uevent(bed_, syspath.c_str(), "remove");
   umockdev_testbed_remove_device(bed_, syspath.c_str());
 }
 

@@ -8,9 +8,9 @@ namespace plyrlink {
 
 namespace {
 
-// Built-in entries. The vendor id of the players is installation data: sites list their players
-// with PLYRLINK_USB_IDS, which extends this table. The entry below is a sample that carries the
-// product id the link treats specially (its pipes are swapped) under a placeholder vendor.
+// Built-in entries: the two pipe assignments of the player family (product 0x5A04 reads from the
+// first bulk endpoint, the others from the second) under the family's vendor id. Sites add the
+// ids their players report with PLYRLINK_USB_IDS. The udev rule is generated from this table.
 constexpr UsbId kBuiltInUsbIds[] = {
     {0x1A2B, 0x5A01},
     {0x1A2B, 0x5A04},

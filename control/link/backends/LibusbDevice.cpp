@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <utility>
 
 namespace plyrlink {
@@ -18,13 +19,17 @@ bool inTable(const libusb_device_descriptor& descriptor, const std::vector<UsbId
   });
 }
 
-// The interface number and the first two bulk endpoints of the first interface.
-bool findBulkPipes(libusb_device* device, int& interfaceNumber, uint8_t (&endpoints)[2]) {
+// A device whose interface does not carry the player's pipes.
+constexpr int kNoBulkPipes = 1;
+
+// The interface number and the first two bulk endpoints of the first interface: LIBUSB_SUCCESS,
+// kNoBulkPipes, or the libusb error that kept the descriptor from being read.
+int findBulkPipes(libusb_device* device, int& interfaceNumber, uint8_t (&endpoints)[2]) {
   libusb_config_descriptor* config = nullptr;
-  if (libusb_get_active_config_descriptor(device, &config) != LIBUSB_SUCCESS || config == nullptr) {
-    return false;
+  if (const int r = libusb_get_active_config_descriptor(device, &config); r != LIBUSB_SUCCESS) {
+    return r;
   }
-  bool ok = false;
+  int result = kNoBulkPipes;
   if (config->bNumInterfaces > kInterfaceIndex &&
       config->interface[kInterfaceIndex].num_altsetting > 0) {
     const libusb_interface_descriptor& alt = config->interface[kInterfaceIndex].altsetting[0];
@@ -36,13 +41,41 @@ bool findBulkPipes(libusb_device* device, int& interfaceNumber, uint8_t (&endpoi
         endpoints[found++] = ep.bEndpointAddress;
       }
     }
-    ok = found == 2;
+    if (found == 2) result = LIBUSB_SUCCESS;
   }
   libusb_free_config_descriptor(config);
-  return ok;
+  return result;
+}
+
+std::string deviceNodeOf(libusb_device* device) {
+  char node[32];
+  std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", libusb_get_bus_number(device),
+                libusb_get_device_address(device));
+  return node;
 }
 
 }  // namespace
+
+std::string describe(const UsbOpenProblem& problem) {
+  const std::string& node = problem.deviceNode;
+  if (problem.noBulkPipes) {
+    return "the device at " + node + " is not a player: its interface lacks two bulk endpoints";
+  }
+  switch (problem.libusbError) {
+    case LIBUSB_SUCCESS:
+      return {};
+    case LIBUSB_ERROR_BUSY:
+      return "the player at " + node + " is in use by another program";
+    case LIBUSB_ERROR_ACCESS:
+      return "no permission to use the player at " + node +
+             " (install the plyrlink udev rule and plug the player in again)";
+    case LIBUSB_ERROR_NO_DEVICE:
+      return "the player at " + node + " was unplugged";
+    default:
+      return "the player at " + node + " cannot be opened: " +
+             libusb_strerror(static_cast<libusb_error>(problem.libusbError));
+  }
+}
 
 UsbContextPtr makeUsbContext() {
   libusb_context* context = nullptr;
@@ -140,8 +173,9 @@ void LibusbDevice::close() {
 
 std::unique_ptr<LibusbDevice> LibusbDevice::openFirst(const UsbContextPtr& context,
                                                       const std::vector<UsbId>& table,
-                                                      bool& found) {
+                                                      bool& found, UsbOpenProblem& problem) {
   found = false;
+  problem = UsbOpenProblem{};
   if (!context) {
     return nullptr;
   }
@@ -159,22 +193,28 @@ std::unique_ptr<LibusbDevice> LibusbDevice::openFirst(const UsbContextPtr& conte
       continue;
     }
     found = true;
+    problem = UsbOpenProblem{deviceNodeOf(device)};
     int interfaceNumber = 0;
     uint8_t endpoints[2] = {0, 0};
-    if (!findBulkPipes(device, interfaceNumber, endpoints)) {
+    if (const int r = findBulkPipes(device, interfaceNumber, endpoints); r != LIBUSB_SUCCESS) {
+      problem.noBulkPipes = r == kNoBulkPipes;
+      problem.libusbError = r == kNoBulkPipes ? 0 : r;
       continue;
     }
     libusb_device_handle* handle = nullptr;
-    if (libusb_open(device, &handle) != LIBUSB_SUCCESS) {
+    if (const int r = libusb_open(device, &handle); r != LIBUSB_SUCCESS) {
+      problem.libusbError = r;
       continue;
     }
     // A kernel driver bound to the interface is set aside while we hold it (not supported on
     // every platform; then the claim decides).
     libusb_set_auto_detach_kernel_driver(handle, 1);
-    if (libusb_claim_interface(handle, interfaceNumber) != LIBUSB_SUCCESS) {
+    if (const int r = libusb_claim_interface(handle, interfaceNumber); r != LIBUSB_SUCCESS) {
+      problem.libusbError = r;
       libusb_close(handle);
       continue;
     }
+    problem = UsbOpenProblem{};
     opened = std::make_unique<LibusbDevice>(context, handle, interfaceNumber, endpoints[0],
                                             endpoints[1]);
   }

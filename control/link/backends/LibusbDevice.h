@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "link/DeviceSeams.h"
@@ -14,6 +15,16 @@ struct libusb_context;
 struct libusb_device_handle;
 
 namespace plyrlink {
+
+// Why a device of the table that is attached could not be taken.
+struct UsbOpenProblem {
+  std::string deviceNode;  // /dev/bus/usb/BBB/DDD
+  int libusbError = 0;     // a LIBUSB_ERROR_* value; 0 when nothing went wrong
+  bool noBulkPipes = false;
+};
+
+// One line for the user that names the device node and says what stands in the way.
+std::string describe(const UsbOpenProblem& problem);
 
 // The context is shared so that a device may outlive the provider that opened it.
 using UsbContextPtr = std::shared_ptr<libusb_context>;
@@ -38,9 +49,11 @@ class LibusbDevice final : public UsbDevice {
   void setTransferTimeoutMs(unsigned ms) { timeoutMs_ = ms; }
 
   // Opens the first attached device whose ids are in the table and that can be opened and
-  // claimed; found is false when no device of the table is attached at all.
+  // claimed; found is false when no device of the table is attached at all. When devices were
+  // found but none could be taken, problem tells why for the last of them.
   static std::unique_ptr<LibusbDevice> openFirst(const UsbContextPtr& context,
-                                                 const std::vector<UsbId>& table, bool& found);
+                                                 const std::vector<UsbId>& table, bool& found,
+                                                 UsbOpenProblem& problem);
 
  private:
   int bulk(int pipe, bool in, uint8_t* data, size_t length);

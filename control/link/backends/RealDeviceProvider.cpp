@@ -1,8 +1,12 @@
 #include "link/backends/RealDeviceProvider.h"
 
+#include <cstdio>
+
 #include "link/backends/BackendSettings.h"
 #include "link/backends/Ieee1284Registers.h"
 #include "link/backends/PpdevDriver.h"
+
+#include <utility>
 
 namespace plyrlink {
 
@@ -24,7 +28,13 @@ std::unique_ptr<UsbDevice> RealDeviceProvider::openUsb(bool& found) {
       return nullptr;
     }
   }
-  return LibusbDevice::openFirst(usb_, usbDeviceTable(), found);
+  UsbOpenProblem problem;
+  auto device = LibusbDevice::openFirst(usb_, usbDeviceTable(), found, problem);
+  std::string text = describe(problem);
+  // The link retries an open that failed; the reason is worth one line, not one per attempt.
+  if (!text.empty() && text != usbProblem_) std::fprintf(stderr, "plyrlink: %s\n", text.c_str());
+  usbProblem_ = std::move(text);
+  return device;
 }
 
 }  // namespace plyrlink
