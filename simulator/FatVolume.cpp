@@ -49,6 +49,26 @@ FatStatus resolveDirectory(const FatCore& core, std::string_view path, FatDirect
   return resolveParts(core, parts, parts.size(), out);
 }
 
+// The directory at path and its entry named name (its short or its long name).
+template <typename Name>
+FatStatus resolveEntry(const FatCore& core, std::string_view path, Name name,
+                       FatDirectory& directory, const EntrySet*& entry) {
+  const FatStatus status = resolveDirectory(core, path, directory);
+  if (status != FatStatus::Ok) return status;
+  entry = directory.find(name);
+  return entry == nullptr ? FatStatus::NotFound : FatStatus::Ok;
+}
+
+// What the directory at path says of its entry named name.
+template <typename Name>
+FatStatus findInfo(const FatCore& core, std::string_view path, Name name, FatEntryInfo& out) {
+  FatDirectory directory;
+  const EntrySet* set = nullptr;
+  const FatStatus status = resolveEntry(core, path, name, directory, set);
+  if (status == FatStatus::Ok) out = set->info;
+  return status;
+}
+
 FatStatus uniqueShortName(const FatDirectory& directory, std::u16string_view longName,
                           std::string& out) {
   const ShortNameBasis basis = shortNameBasis(longName);
@@ -333,24 +353,12 @@ FatStatus FatVolume::removeDirectory(std::string_view path) {
 // --- Files ----------------------------------------------------------------------------------
 
 FatStatus FatVolume::find(std::string_view path, std::string_view name, FatEntryInfo& out) const {
-  FatDirectory directory;
-  const FatStatus status = resolveDirectory(*core_, path, directory);
-  if (status != FatStatus::Ok) return status;
-  const EntrySet* set = directory.find(name);
-  if (set == nullptr) return FatStatus::NotFound;
-  out = set->info;
-  return FatStatus::Ok;
+  return findInfo(*core_, path, name, out);
 }
 
 FatStatus FatVolume::find(std::string_view path, std::u16string_view name,
                           FatEntryInfo& out) const {
-  FatDirectory directory;
-  const FatStatus status = resolveDirectory(*core_, path, directory);
-  if (status != FatStatus::Ok) return status;
-  const EntrySet* set = directory.find(name);
-  if (set == nullptr) return FatStatus::NotFound;
-  out = set->info;
-  return FatStatus::Ok;
+  return findInfo(*core_, path, name, out);
 }
 
 FatStatus FatVolume::createFile(std::string_view path, std::string_view shortName,
@@ -384,10 +392,9 @@ FatStatus FatVolume::createFile(std::string_view path, std::string_view shortNam
 FatStatus FatVolume::appendFile(std::string_view path, std::string_view name, FatFileWriter& out) {
   out.close();
   FatDirectory directory;
-  FatStatus status = resolveDirectory(*core_, path, directory);
+  const EntrySet* set = nullptr;
+  FatStatus status = resolveEntry(*core_, path, name, directory, set);
   if (status != FatStatus::Ok) return status;
-  const EntrySet* set = directory.find(name);
-  if (set == nullptr) return FatStatus::NotFound;
   if (set->info.isDirectory()) return FatStatus::IsADirectory;
   if (set->info.isVolumeLabel() || set->isDotEntry()) return FatStatus::InvalidArgument;
   std::vector<uint32_t> clusters;
@@ -445,10 +452,9 @@ FatStatus FatVolume::openFile(std::string_view path, std::string_view name,
 
 FatStatus FatVolume::deleteFile(std::string_view path, std::string_view name) {
   FatDirectory directory;
-  FatStatus status = resolveDirectory(*core_, path, directory);
+  const EntrySet* set = nullptr;
+  FatStatus status = resolveEntry(*core_, path, name, directory, set);
   if (status != FatStatus::Ok) return status;
-  const EntrySet* set = directory.find(name);
-  if (set == nullptr) return FatStatus::NotFound;
   if (set->info.isDirectory()) return FatStatus::IsADirectory;
   const uint32_t cluster = set->info.firstCluster;
   status = directory.markDeleted(*core_, set->firstSlot, set->shortSlot);
@@ -462,10 +468,9 @@ FatStatus FatVolume::rename(std::string_view path, std::string_view name,
   if (!parseShortName(newShortName, newName)) return FatStatus::InvalidName;
   if (!newLongName.empty() && !validLongName(newLongName)) return FatStatus::InvalidName;
   FatDirectory directory;
-  FatStatus status = resolveDirectory(*core_, path, directory);
+  const EntrySet* set = nullptr;
+  FatStatus status = resolveEntry(*core_, path, name, directory, set);
   if (status != FatStatus::Ok) return status;
-  const EntrySet* set = directory.find(name);
-  if (set == nullptr) return FatStatus::NotFound;
   if (set->isDotEntry()) return FatStatus::InvalidArgument;
   if (directory.nameTaken(shortNameText(newName.data()), newLongName, set)) {
     return FatStatus::NameExists;
@@ -488,10 +493,9 @@ FatStatus FatVolume::rename(std::string_view path, std::string_view name,
 
 FatStatus FatVolume::moveEntry(std::string_view path, std::string_view name, size_t position) {
   FatDirectory directory;
-  FatStatus status = resolveDirectory(*core_, path, directory);
+  const EntrySet* moving = nullptr;
+  const FatStatus status = resolveEntry(*core_, path, name, directory, moving);
   if (status != FatStatus::Ok) return status;
-  const EntrySet* moving = directory.find(name);
-  if (moving == nullptr) return FatStatus::NotFound;
   if (moving->isDotEntry()) return FatStatus::InvalidArgument;
   std::vector<const EntrySet*> order;
   for (const EntrySet& set : directory.entries()) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <utility>
 
+#include "BoundedLog.h"
 #include "Commands.h"
 #include "FatVolume.h"
 #include "FrameParser.h"
@@ -46,7 +47,7 @@ struct Player::Impl {
 
   // One complete command; false when raw bytes follow it.
   bool take(std::span<const uint8_t> command, bool bare) {
-    commands.emplace_back(command.begin(), command.end());
+    appendBounded(commands, std::vector<uint8_t>(command.begin(), command.end()));
     if (bare || !isFetch(command)) {
       // A new command ends what is left of a file the host stopped reading, and a fetch the
       // host did not make.

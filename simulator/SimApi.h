@@ -152,7 +152,8 @@ class Player {
   const std::string& currentDirectory(Memory which) const;
   // True while raw bytes (file data, acknowledgements) are awaited rather than frames.
   bool inDataPhase() const;
-  // Every complete command the player took, in order (frames as sent, bare station request too).
+  // The complete commands the player took, in order (frames as sent, bare station request too);
+  // the latest tens of thousands are kept.
   const std::vector<std::vector<uint8_t>>& commands() const;
 
  private:
@@ -278,6 +279,7 @@ class UsbPlayerDevice {
     uint16_t index;
     uint8_t status;
   };
+  // The control requests in order; like commands(), the latest tens of thousands are kept.
   const std::vector<Announcement>& announcements() const;
   int polls() const;
   int aborts() const;

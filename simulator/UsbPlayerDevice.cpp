@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "BoundedLog.h"
 #include "SimApi.h"
 
 namespace plyrsim {
@@ -37,7 +38,7 @@ bool UsbPlayerDevice::controlIn(uint8_t request, uint16_t value, uint16_t index,
     }
   }
   if (player_.faults().busy) status = kStatusBusy;
-  impl_->announcements.push_back(Announcement{request, value, index, status});
+  appendBounded(impl_->announcements, Announcement{request, value, index, status});
   return true;
 }
 

@@ -53,6 +53,12 @@ struct Recorded : plyrlink::EngineNotifications {
   void onCopied(uint32_t, uint32_t, double) override {}
   void onConnected() override { events.push_back("connected"); }
   void onDisconnected() override { events.push_back("disconnected"); }
+  // The codes of the errors, in order.
+  std::vector<int> errorCodes() const {
+    std::vector<int> codes;
+    for (const auto& e : errors) codes.push_back(e.first);
+    return codes;
+  }
   int count(const std::string& event) const {
     int n = 0;
     for (const auto& e : events) n += e == event;

@@ -11,7 +11,6 @@ namespace {
 constexpr int kLinkCheckAttempts = 3;
 constexpr size_t kLinkCheckReplyLength = 7;
 constexpr size_t kFetchReplyLength = 6;
-constexpr uint8_t kFetchFrame[] = {'#', 0x00, 0x03, ':', 'F', '.'};
 
 constexpr uint8_t kDisconnectedBit = 0x80;
 constexpr uint8_t kBusyBit = 0x40;

@@ -1,6 +1,7 @@
 // Listing a directory of the player into the stored FileList of its memory.
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -14,7 +15,6 @@ namespace plyrlink {
 
 namespace {
 constexpr size_t kListingReplyLength = 9;
-constexpr uint8_t kFetchFrame[] = {'#', 0x00, 0x03, ':', 'F', '.'};
 constexpr uint32_t kSpaceFieldsLength = 8;
 constexpr size_t kBufferSlack = 128;
 constexpr size_t kMaxPathLength = 255;
@@ -30,15 +30,6 @@ bool allZero(const uint8_t* bytes, size_t length) {
 bool echoesRequest(const uint8_t* reply, const uint8_t* request) {
   return reply[0] == request[0] && reply[3] == request[3] && reply[4] == request[4] &&
          reply[5] == request[5];
-}
-
-bool allocate(std::vector<uint8_t>& buffer, size_t length) {
-  try {
-    buffer.assign(length, 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
 }
 
 int listingIndex(int memory) { return memory == 1 ? 0 : 1; }
@@ -59,11 +50,85 @@ class StatusRequestSkipped {
   int saved_;
 };
 
-// Back in command phase on every way out of a listing once its data buffer exists.
-struct CommandPhaseOnExit {
-  TransferState& t;
-  ~CommandPhaseOnExit() { t.usbCommandPhase = true; }
+// The data buffer of one listing pass. Once it exists the link is back in command phase on every
+// way out of the pass.
+class ListingBuffer {
+ public:
+  explicit ListingBuffer(TransferState& t) : t_(t) {}
+  ~ListingBuffer() {
+    if (allocated_) t_.usbCommandPhase = true;
+  }
+  ListingBuffer(const ListingBuffer&) = delete;
+  ListingBuffer& operator=(const ListingBuffer&) = delete;
+
+  bool allocate(size_t length) {
+    try {
+      bytes_.assign(length, 0);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    allocated_ = true;
+    return true;
+  }
+  uint8_t* data() { return bytes_.data(); }
+
+ private:
+  TransferState& t_;
+  std::vector<uint8_t> bytes_;
+  bool allocated_ = false;
 };
+
+// How a root and a path listing differ once the request is sent: the pauses before the data,
+// and whether data of zeros only starts the listing over (the root listing's does).
+struct ListingPass {
+  std::function<void()> pauseBeforeData;
+  bool zeroDataRestarts;
+};
+
+// Receives the player's answer to a listing request and the listing data it announces; length
+// is the data's length without its closing '.'. restart is set when the player answered with
+// zeros only.
+int receiveListing(PlayerEngine& engine, const uint8_t* request, const ListingPass& pass,
+                   ListingBuffer& data, uint32_t& length, bool& restart) {
+  uint8_t reply[kListingReplyLength];
+  if (!engine.ReceiveBytes(reply, sizeof reply)) {
+    engine.ReportError(err::kPortNotStable, msg::kLptNotStable);
+    return 0;
+  }
+  if (allZero(reply, sizeof reply)) {
+    restart = true;
+    return 0;
+  }
+  if (!echoesRequest(reply, request)) {
+    engine.ReportError(err::kFileInfo, msg::kNoFileInfo);
+    return 0;
+  }
+  length = getBe16(reply + 6);
+  if (!data.allocate(length + kBufferSlack)) {
+    engine.ReportError(err::kInsufficientMemory, msg::kInsufficientMemory);
+    return 0;
+  }
+  engine.ReportProgress(msg::kReceivingFileInfo);
+  if (!engine.SendBytes(kFetchFrame, sizeof kFetchFrame)) {
+    engine.ReportError(err::kFileInfo, msg::kNoFileInfo);
+    return 0;
+  }
+  pass.pauseBeforeData();
+  if (!engine.ReceiveBulkBytes(data.data(), length + 1)) {
+    engine.ReportError(err::kFileInfoReply, msg::kNoFileInfo);
+    return 0;
+  }
+  if (pass.zeroDataRestarts && allZero(data.data(), length + 1)) {
+    restart = true;
+    return 0;
+  }
+  // The data must end with '.' and hold at least the two space figures.
+  if (data.data()[length] != kFrameEnd || length < kSpaceFieldsLength) {
+    engine.ReportError(err::kIllegalFileInfo, msg::kIllegalFileInfo);
+    return 0;
+  }
+  return 1;
+}
 }  // namespace
 
 int PlayerEngine::base_ListRootDir(int memory) {
@@ -99,46 +164,14 @@ int PlayerEngine::listRootOnce(int memory, bool& restart) {
   const bool qxra = modelStartsWith("QX-RA");
   if (qxra) clock_.sleepMs(30 * static_cast<uint32_t>(std::max(list.count, 0)) + 1000);
   list.count = 0;
-  uint8_t reply[kListingReplyLength];
-  if (!ReceiveBytes(reply, sizeof reply)) {
-    ReportError(err::kPortNotStable, msg::kLptNotStable);
-    return 0;
-  }
-  if (allZero(reply, sizeof reply)) {
-    restart = true;
-    return 0;
-  }
-  if (!echoesRequest(reply, request)) {
-    ReportError(err::kFileInfo, msg::kNoFileInfo);
-    return 0;
-  }
-  const uint32_t length = getBe16(reply + 6);
-  std::vector<uint8_t> data;
-  if (!allocate(data, length + kBufferSlack)) {
-    ReportError(err::kInsufficientMemory, msg::kInsufficientMemory);
-    return 0;
-  }
-  CommandPhaseOnExit commandPhase{t};
-  ReportProgress(msg::kReceivingFileInfo);
-  if (!SendBytes(kFetchFrame, sizeof kFetchFrame)) {
-    ReportError(err::kFileInfo, msg::kNoFileInfo);
-    return 0;
-  }
-  if (qxra) clock_.sleepMs(2000);
-  clock_.sleepMs(128);
-  if (!ReceiveBulkBytes(data.data(), length + 1)) {
-    ReportError(err::kFileInfoReply, msg::kNoFileInfo);
-    return 0;
-  }
-  if (allZero(data.data(), length + 1)) {
-    restart = true;
-    return 0;
-  }
-  // The data must end with '.' and hold at least the two space figures.
-  if (data[length] != kFrameEnd || length < kSpaceFieldsLength) {
-    ReportError(err::kIllegalFileInfo, msg::kIllegalFileInfo);
-    return 0;
-  }
+  const ListingPass pass{[&] {
+                           if (qxra) clock_.sleepMs(2000);
+                           clock_.sleepMs(128);
+                         },
+                         true};
+  ListingBuffer data(t);
+  uint32_t length = 0;
+  if (!receiveListing(*this, request, pass, data, length, restart)) return 0;
   ListingLength[listingIndex(memory)] = length - kSpaceFieldsLength;
   ParseFileList(list, data.data(), length);
   AtRoot = 1;
@@ -204,43 +237,16 @@ int PlayerEngine::listSubOnce(int memory, const std::string& path, bool& restart
     return 0;
   }
   if (qxra) clock_.sleepMs(1000);
-  uint8_t reply[kListingReplyLength];
-  if (!ReceiveBytes(reply, sizeof reply)) {
-    ReportError(err::kPortNotStable, msg::kLptNotStable);
-    return 0;
-  }
-  if (allZero(reply, sizeof reply)) {
-    restart = true;
-    return 0;
-  }
-  if (!echoesRequest(reply, request.data())) {
-    ReportError(err::kFileInfo, msg::kNoFileInfo);
-    return 0;
-  }
-  const uint32_t length = getBe16(reply + 6);
-  std::vector<uint8_t> data;
-  if (!allocate(data, length + kBufferSlack)) {
-    ReportError(err::kInsufficientMemory, msg::kInsufficientMemory);
-    return 0;
-  }
-  CommandPhaseOnExit commandPhase{t};
-  ReportProgress(msg::kReceivingFileInfo);
-  if (!SendBytes(kFetchFrame, sizeof kFetchFrame)) {
-    ReportError(err::kFileInfo, msg::kNoFileInfo);
-    return 0;
-  }
-  if (model.extraPauses) clock_.sleepMs(10);
-  if (qxl) clock_.sleepMs(1000);
-  if (qxra) clock_.sleepMs(1000);
-  list.count = 0;
-  if (!ReceiveBulkBytes(data.data(), length + 1)) {
-    ReportError(err::kFileInfoReply, msg::kNoFileInfo);
-    return 0;
-  }
-  if (data[length] != kFrameEnd || length < kSpaceFieldsLength) {
-    ReportError(err::kIllegalFileInfo, msg::kIllegalFileInfo);
-    return 0;
-  }
+  const ListingPass pass{[&] {
+                           if (model.extraPauses) clock_.sleepMs(10);
+                           if (qxl) clock_.sleepMs(1000);
+                           if (qxra) clock_.sleepMs(1000);
+                           list.count = 0;
+                         },
+                         false};
+  ListingBuffer data(t);
+  uint32_t length = 0;
+  if (!receiveListing(*this, request.data(), pass, data, length, restart)) return 0;
   ParseFileList(list, data.data(), length);
   AtRoot = 0;
   CurrentDir = path;

@@ -26,7 +26,6 @@ constexpr uint8_t kMaxBlockExponent = 13;
 constexpr size_t kBlockSlack = 1024;
 constexpr size_t kReplyExtra = 12;  // reply bytes beyond the name
 constexpr uint32_t kProgressEveryBlocks = 16;
-constexpr uint8_t kFetchFrame[] = {'#', 0x00, 0x03, ':', 'F', '.'};
 constexpr uint8_t kBlockAck = ':';
 constexpr uint8_t kNoSuchFile = '?';
 

@@ -26,6 +26,37 @@ constexpr Sc4Format kSc4Formats[] = {
 
 void putTag(uint8_t* p, const char (&tag)[5]) { std::memcpy(p, tag, 4); }
 
+// The fields of a WAV format chunk up to the bits per sample.
+struct WaveFormat {
+  uint16_t tag;
+  uint16_t channels;
+  uint32_t sampleRate;
+  uint32_t bytesPerSecond;
+  uint16_t blockAlign;
+  uint16_t bitsPerSample;
+};
+
+// A WAV header of N bytes: RIFF, the format chunk and the data chunk's head at the end. The
+// bytes of the format chunk past the bits per sample are left at 0 for the caller.
+template <size_t N>
+std::array<uint8_t, N> waveHeader(const WaveFormat& format, uint32_t dataBytes) {
+  std::array<uint8_t, N> h{};
+  putTag(&h[0], "RIFF");
+  putLe32(&h[4], dataBytes + static_cast<uint32_t>(N - 8));
+  putTag(&h[8], "WAVE");
+  putTag(&h[12], "fmt ");
+  putLe32(&h[16], static_cast<uint32_t>(N - 28));  // from the format tag to the data chunk
+  putLe16(&h[20], format.tag);
+  putLe16(&h[22], format.channels);
+  putLe32(&h[24], format.sampleRate);
+  putLe32(&h[28], format.bytesPerSecond);
+  putLe16(&h[32], format.blockAlign);
+  putLe16(&h[34], format.bitsPerSample);
+  putTag(&h[N - 8], "data");
+  putLe32(&h[N - 4], dataBytes);
+  return h;
+}
+
 const Sc4Format* formatAt(const uint8_t* bytes) {
   // Every pattern begins with 0x01 or 0x02; most places are passed over on their first byte.
   if (bytes[0] != 0x01 && bytes[0] != 0x02) return nullptr;
@@ -83,42 +114,21 @@ std::span<const Sc4Format> sc4Formats() { return kSc4Formats; }
 
 std::array<uint8_t, kSc4WaveHeaderBytes> sc4WaveHeader(const Sc4Format& format,
                                                        uint32_t dataBytes) {
-  std::array<uint8_t, kSc4WaveHeaderBytes> h{};
-  putTag(&h[0], "RIFF");
-  putLe32(&h[4], dataBytes + 40);
-  putTag(&h[8], "WAVE");
-  putTag(&h[12], "fmt ");
-  putLe32(&h[16], 20);
-  putLe16(&h[20], kVoiceFormatTag);
-  putLe16(&h[22], format.channels);
-  putLe32(&h[24], format.sampleRate);
-  putLe32(&h[28], format.bytesPerSecond);
-  putLe16(&h[32], kVoiceBlockAlign);
-  putLe16(&h[34], 0);  // bits per sample: not a PCM format
-  putLe16(&h[36], 2);  // two bytes of format extra follow
+  auto h = waveHeader<kSc4WaveHeaderBytes>({kVoiceFormatTag, format.channels, format.sampleRate,
+                                            format.bytesPerSecond, kVoiceBlockAlign, 0},
+                                           dataBytes);
+  // Bits per sample stay 0 (not a PCM format); two bytes of format extra follow.
+  putLe16(&h[36], 2);
   putLe16(&h[38], format.extraWord);
-  putTag(&h[40], "data");
-  putLe32(&h[44], dataBytes);
   return h;
 }
 
 std::array<uint8_t, kPcmWaveHeaderBytes> pcmWaveHeader(uint32_t dataBytes, uint16_t channels,
                                                        uint32_t sampleRate) {
-  std::array<uint8_t, kPcmWaveHeaderBytes> h{};
-  putTag(&h[0], "RIFF");
-  putLe32(&h[4], dataBytes + 36);
-  putTag(&h[8], "WAVE");
-  putTag(&h[12], "fmt ");
-  putLe32(&h[16], 16);
-  putLe16(&h[20], kPcmFormatTag);
-  putLe16(&h[22], channels);
-  putLe32(&h[24], sampleRate);
-  putLe32(&h[28], channels * sampleRate * 2);
-  putLe16(&h[32], static_cast<uint16_t>(channels * 2));
-  putLe16(&h[34], 16);
-  putTag(&h[36], "data");
-  putLe32(&h[40], dataBytes);
-  return h;
+  return waveHeader<kPcmWaveHeaderBytes>(
+      {kPcmFormatTag, channels, sampleRate, channels * sampleRate * 2,
+       static_cast<uint16_t>(channels * 2), 16},
+      dataBytes);
 }
 
 std::vector<uint8_t> PlayerEngine::base_MakeWaveHeader(uint32_t dataBytes, int channels,

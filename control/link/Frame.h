@@ -16,6 +16,8 @@ constexpr uint8_t kFrameEnd = '.';
 constexpr uint8_t kMemoryInternal = 'M';
 constexpr uint8_t kMemoryCard = 'S';
 constexpr size_t kStandardAckLength = 7;
+// Asks the player for what the command before it produced: listing data, a status, a file.
+constexpr uint8_t kFetchFrame[] = {kFrameStart, 0x00, 0x03, kFrameColon, 'F', kFrameEnd};
 
 // The memory byte of a memory selector: 1 the card, 2 the internal memory.
 inline uint8_t memoryByte(int memory) { return memory == 1 ? kMemoryCard : kMemoryInternal; }

@@ -2,25 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "LinkCase.h"
 #include "SimRig.h"
 #include "link/ErrorCodes.h"
 #include "platform/Messages.h"
 
 using namespace plyrlink;
+using plyrtest::LinkCase;
 using plyrtest::SimRig;
 
 namespace {
-
-std::vector<int> codes(const plyrtest::Recorded& seen) {
-  std::vector<int> out;
-  for (const auto& e : seen.errors) out.push_back(e.first);
-  return out;
-}
-
-struct LinkCase {
-  int linkKind;
-  bool driverManaged;
-};
 
 class ConnectOverLink : public ::testing::TestWithParam<LinkCase> {};
 
@@ -29,7 +20,7 @@ TEST_P(ConnectOverLink, IdentifiesPlayerAndStation) {
     SCOPED_TRACE(model);
     SimRig rig(model, GetParam().driverManaged);
     PlayerEngine& e = *rig.engine;
-    e.LinkKind = GetParam().linkKind;
+    e.LinkKind = GetParam().kind;
     ASSERT_EQ(e.base_Connect(), 1) << (rig.seen.errors.empty() ? "" : rig.seen.errors[0].second);
     EXPECT_EQ(e.Connected, 1);
     const auto& profile = rig.sim.player.profile();
@@ -45,7 +36,7 @@ TEST_P(ConnectOverLink, IdentifiesPlayerAndStation) {
     e.base_Disconnect();
     EXPECT_EQ(e.Connected, 0);
     // Only a parallel port tells its owner about the disconnect.
-    EXPECT_EQ(rig.seen.count("disconnected"), GetParam().linkKind == kLinkUsb ? 0 : 1);
+    EXPECT_EQ(rig.seen.count("disconnected"), GetParam().kind == kLinkUsb ? 0 : 1);
 
     // A second connect reuses the identification.
     const size_t commandsBefore = rig.sim.player.commands().size();
@@ -59,10 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Links, ConnectOverLink,
                                            LinkCase{kLinkEpp, true}, LinkCase{kLinkByte, true},
                                            LinkCase{kLinkEcp, false}, LinkCase{kLinkEpp, false},
                                            LinkCase{kLinkByte, false}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.linkKind) +
-                                  (info.param.driverManaged ? "_driver" : "_host");
-                         });
+                         plyrtest::linkCaseName);
 
 TEST(Connect, ModelTableAppliedFromTheIdentifiedModel) {
   SimRig rig("QX-RAT");
@@ -81,7 +69,7 @@ TEST(Connect, NoUsbDeviceFailsAtOnce) {
   rig.engine->LinkKind = kLinkUsb;
   rig.sim.usb.attached = false;
   EXPECT_EQ(rig.engine->base_Connect(), 0);
-  EXPECT_EQ(codes(rig.seen), std::vector<int>{83});
+  EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{83});
   EXPECT_EQ(rig.seen.errors[0].second, messageText(1126));
   EXPECT_EQ(rig.clock.sleptMs(), 0u);
   EXPECT_EQ(rig.engine->Connected, 0);
@@ -94,7 +82,7 @@ TEST(Connect, SilentPlayerIsReportedOnceAndTheLinkClosed) {
     rig.engine->LinkKind = kind;
     rig.sim.player.faults().noAnswer = true;
     EXPECT_EQ(rig.engine->base_Connect(), 0);
-    EXPECT_EQ(codes(rig.seen), std::vector<int>{83});  // quiet identification, one report
+    EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{83});  // quiet identification, one report
     EXPECT_EQ(rig.engine->Connected, 0);
     EXPECT_FALSE(rig.engine->usb().isOpen());
     EXPECT_FALSE(rig.engine->port().isOpen());
@@ -108,7 +96,7 @@ TEST(Connect, MissingDockingStationReportsBothPairs) {
   rig.engine->LinkKind = kLinkUsb;
   rig.sim.player.faults().noStation = true;
   EXPECT_EQ(rig.engine->base_Connect(), 0);
-  EXPECT_EQ(codes(rig.seen), (std::vector<int>{78, 81}));
+  EXPECT_EQ(rig.seen.errorCodes(), (std::vector<int>{78, 81}));
   EXPECT_EQ(rig.seen.errors[1].second, messageText(1128));
   EXPECT_EQ(rig.engine->Connected, 0);
   EXPECT_FALSE(rig.engine->usb().isOpen());
@@ -131,7 +119,7 @@ TEST(Connect, ParallelOpenErrorsSelectTheirReports) {
     rig.engine->LinkKind = kLinkEcp;
     c.breakIt(rig.sim);
     EXPECT_EQ(rig.engine->base_Connect(), 0);
-    ASSERT_EQ(codes(rig.seen), std::vector<int>{c.code});
+    ASSERT_EQ(rig.seen.errorCodes(), std::vector<int>{c.code});
     EXPECT_EQ(rig.seen.errors[0].second, messageText(c.message));
     EXPECT_EQ(rig.seen.count("disconnected"), 1);
     EXPECT_FALSE(rig.engine->port().isOpen());
@@ -194,7 +182,7 @@ TEST(Connect, ShortReplyToIdentifyIsReportedAfterThreeAttempts) {
   rig.sim.player.faults().replyOverride = {'#', 0, 3, ':'};
   rig.sim.player.faults().noAnswer = true;
   EXPECT_EQ(rig.engine->base_GetPlayerVersion(), "");
-  EXPECT_EQ(codes(rig.seen), std::vector<int>{79});
+  EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{79});
   EXPECT_EQ(rig.seen.errors[0].second, messageText(1127));
 }
 
@@ -257,7 +245,7 @@ TEST(Reporting, QuietAndStopSilenceReports) {
   EXPECT_TRUE(rig.seen.events.empty());
   rig.engine->StopRequested = 0;
   rig.engine->ReportError(9, 1022);
-  EXPECT_EQ(codes(rig.seen), std::vector<int>{9});
+  EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{9});
 }
 
 }  // namespace

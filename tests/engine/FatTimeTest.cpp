@@ -5,24 +5,14 @@
 #include <ctime>
 #include <optional>
 
+#include "LocalTime.h"
 #include "engine/FatTime.h"
 #include "platform/EnvGuard.h"
 
 using namespace plyrlink;
+using plyrtest::localTime;
 
 namespace {
-
-std::time_t localTime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
-}
 
 // Runs with a fixed zone so that the local reading is visible in the words.
 class FatTimeInZone : public ::testing::Test {

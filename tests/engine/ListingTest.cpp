@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "LinkCase.h"
 #include "SimRig.h"
 #include "link/ErrorCodes.h"
 #include "platform/EnvGuard.h"
@@ -16,15 +17,10 @@
 
 using namespace plyrlink;
 using plyrsim::Memory;
+using plyrtest::LinkCase;
 using plyrtest::SimRig;
 
 namespace {
-
-std::vector<int> codes(const plyrtest::Recorded& seen) {
-  std::vector<int> out;
-  for (const auto& e : seen.errors) out.push_back(e.first);
-  return out;
-}
 
 void connect(SimRig& rig, int linkKind) {
   rig.engine->LinkKind = linkKind;
@@ -59,11 +55,6 @@ int countCommands(const SimRig& rig, uint8_t memory, uint8_t command) {
   }
   return n;
 }
-
-struct LinkCase {
-  int kind;
-  bool driverManaged;
-};
 
 class RootListing : public ::testing::TestWithParam<LinkCase> {};
 
@@ -108,10 +99,7 @@ TEST_P(RootListing, ListsTheCardsRootDirectory) {
 INSTANTIATE_TEST_SUITE_P(Links, RootListing,
                          ::testing::Values(LinkCase{kLinkUsb, true}, LinkCase{kLinkEcp, true},
                                            LinkCase{kLinkEcp, false}, LinkCase{kLinkByte, false}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.kind) +
-                                  (info.param.driverManaged ? "_driver" : "_host");
-                         });
+                         plyrtest::linkCaseName);
 
 TEST(Listing, InternalMemoryAsksTheStatusFirst) {
   SimRig rig("QX-48V");
@@ -161,7 +149,7 @@ TEST(Listing, PathListingModel) {
 
   // A directory the player does not have: its refusal fails the listing and empties the list.
   EXPECT_EQ(e.base_ListDir(1, "\\NOWHERE"), 0);
-  EXPECT_EQ(codes(rig.seen), std::vector<int>{73});
+  EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{73});
   EXPECT_EQ(e.fileList(1).count, 0);
 }
 
@@ -192,14 +180,14 @@ TEST(Listing, ChangeDirectoryModel) {
   EXPECT_EQ(e.CurrentDir, "\\music\\");
 
   EXPECT_EQ(e.base_ChangeDir(1, "\\NOWHERE\\X"), 0);
-  EXPECT_EQ(codes(rig.seen), std::vector<int>{35});
+  EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{35});
   EXPECT_EQ(rig.seen.errors[0].second, messageText(1190));
 
   rig.seen.errors.clear();
   e.process().cardPresent = false;
   const size_t sent = commands.size();
   EXPECT_EQ(e.base_ChangeDir(1, "\\MUSIC\\X"), 0);
-  EXPECT_EQ(codes(rig.seen), std::vector<int>{51});
+  EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{51});
   EXPECT_EQ(commands.size(), sent);
 }
 
@@ -216,7 +204,7 @@ TEST(Listing, LinkCheckOnTheParallelPort) {
   rig.state().cardWriteProtected = false;
   rig.state().cardPresent = false;
   EXPECT_EQ(e.base_ListRootDir(1), 0);
-  EXPECT_EQ(codes(rig.seen), std::vector<int>{51});
+  EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{51});
   EXPECT_FALSE(e.WriteProtected);
   EXPECT_EQ(countCommands(rig, 'S', 'G'), 1);
   EXPECT_EQ(e.base_ListRootDir(2), 1);
@@ -224,7 +212,7 @@ TEST(Listing, LinkCheckOnTheParallelPort) {
   rig.seen.errors.clear();
   rig.state().busy = true;
   EXPECT_EQ(e.base_ListRootDir(2), 0);
-  EXPECT_EQ(codes(rig.seen), std::vector<int>{56});
+  EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{56});
 }
 
 TEST(Listing, FetchStatusAndLinkCheckAnswers) {
@@ -237,20 +225,20 @@ TEST(Listing, FetchStatusAndLinkCheckAnswers) {
   EXPECT_EQ(e.FetchStatus(2), 0);
   EXPECT_EQ(e.CheckLink(2, 7), 0);
   EXPECT_EQ(rig.sim.player.commands().back(), (std::vector<uint8_t>{'#', 0, 4, ':', 'L', 7, '.'}));
-  EXPECT_EQ(codes(rig.seen), (std::vector<int>{32, 32}));
+  EXPECT_EQ(rig.seen.errorCodes(), (std::vector<int>{32, 32}));
   rig.seen.errors.clear();
   rig.state().memoryChanged = false;
   rig.sim.player.faults().replyOverride = {'#', 0, 3, ':', 0, '!'};
   EXPECT_EQ(e.FetchStatus(1), 0);
   rig.sim.player.faults().noAnswer = true;
   EXPECT_EQ(e.FetchStatus(1), 0);
-  EXPECT_EQ(codes(rig.seen), (std::vector<int>{9, 9}));
+  EXPECT_EQ(rig.seen.errorCodes(), (std::vector<int>{9, 9}));
   // A silent player: the quiet link check reports once, after its three attempts.
   rig.seen.errors.clear();
   const size_t sent = rig.sim.player.commands().size();
   EXPECT_EQ(e.CheckLink(1, 4), 0);
   EXPECT_EQ(rig.sim.player.commands().size() - sent, 3u);
-  EXPECT_EQ(codes(rig.seen), std::vector<int>{60});
+  EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{60});
 
   // On USB the check is skipped.
   SimRig usb("QX-48V");
@@ -266,7 +254,7 @@ TEST(Listing, UnusableCardIsNotAsked) {
   rig.engine->process().cardUnusable = true;
   const size_t sent = rig.sim.player.commands().size();
   EXPECT_EQ(rig.engine->base_ListRootDir(1), 0);
-  EXPECT_EQ(codes(rig.seen), std::vector<int>{123});
+  EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{123});
   EXPECT_EQ(rig.seen.errors[0].second, messageText(1180));
   EXPECT_EQ(rig.sim.player.commands().size(), sent);
 }
@@ -291,58 +279,51 @@ struct ZeroCase {
   const char* model;
   int message;  // 1052: the nine-byte reply; 1136: the listing data
   bool pathListing;
+  const char* dir() const { return pathListing ? "\\MUSIC" : "\\"; }
+  uint8_t command() const { return pathListing ? 'g' : 'G'; }
 };
 
+const ZeroCase kZeroCases[] = {
+    {"nine zero bytes", "QX-48V", 1052, false},
+    {"all-zero data", "QX-48V", 1136, false},
+    {"nine zero bytes, path listing", "KLB", 1052, true},
+};
+
+// Lists the case's directory of a filled card over USB while the player answers with zeros at
+// the case's step in the first `times` passes (-1: all of them); the listing's result.
+int listWithZeros(SimRig& rig, const ZeroCase& c, int times, ZeroReplies& zeros) {
+  fillCard(rig);
+  connect(rig, kLinkUsb);
+  std::vector<uint8_t> raw;
+  rig.memory(Memory::Card).rawEntries(c.dir(), raw);
+  zeros.rig = &rig;
+  zeros.atMessage = messageText(c.message);
+  zeros.length = c.message == 1052 ? 9 : raw.size() + 9;
+  zeros.times = times;
+  rig.engine->setNotifications(&zeros);
+  return rig.engine->base_ListDir(1, c.dir());
+}
+
 TEST(Listing, ZeroRepliesRestartTheListing) {
-  const ZeroCase cases[] = {
-      {"nine zero bytes", "QX-48V", 1052, false},
-      {"all-zero data", "QX-48V", 1136, false},
-      {"nine zero bytes, path listing", "KLB", 1052, true},
-  };
-  for (const ZeroCase& c : cases) {
+  for (const ZeroCase& c : kZeroCases) {
     SCOPED_TRACE(c.what);
     SimRig rig(c.model);
-    fillCard(rig);
-    connect(rig, kLinkUsb);
-    std::vector<uint8_t> raw;
-    rig.memory(Memory::Card).rawEntries(c.pathListing ? "\\MUSIC" : "\\", raw);
     ZeroReplies zeros;
-    zeros.rig = &rig;
-    zeros.atMessage = messageText(c.message);
-    zeros.length = c.message == 1052 ? 9 : raw.size() + 9;
-    zeros.times = 1;
-    rig.engine->setNotifications(&zeros);
-    const uint8_t command = c.pathListing ? 'g' : 'G';
-    ASSERT_EQ(rig.engine->base_ListDir(1, c.pathListing ? "\\MUSIC" : "\\"), 1);
-    EXPECT_EQ(countCommands(rig, 'S', command), 2);
+    ASSERT_EQ(listWithZeros(rig, c, 1, zeros), 1);
+    EXPECT_EQ(countCommands(rig, 'S', c.command()), 2);
     EXPECT_EQ(rig.engine->fileList(1).count, 3);
     EXPECT_TRUE(zeros.errors.empty());
   }
 }
 
 TEST(Listing, EndlessZeroRepliesFailAfterAFewRestarts) {
-  const ZeroCase cases[] = {
-      {"nine zero bytes", "QX-48V", 1052, false},
-      {"all-zero data", "QX-48V", 1136, false},
-      {"nine zero bytes, path listing", "KLB", 1052, true},
-  };
-  for (const ZeroCase& c : cases) {
+  for (const ZeroCase& c : kZeroCases) {
     SCOPED_TRACE(c.what);
     SimRig rig(c.model);
-    fillCard(rig);
-    connect(rig, kLinkUsb);
-    std::vector<uint8_t> raw;
-    rig.memory(Memory::Card).rawEntries(c.pathListing ? "\\MUSIC" : "\\", raw);
     ZeroReplies zeros;
-    zeros.rig = &rig;
-    zeros.atMessage = messageText(c.message);
-    zeros.length = c.message == 1052 ? 9 : raw.size() + 9;
-    zeros.times = -1;
-    rig.engine->setNotifications(&zeros);
-    const uint8_t command = c.pathListing ? 'g' : 'G';
-    EXPECT_EQ(rig.engine->base_ListDir(1, c.pathListing ? "\\MUSIC" : "\\"), 0);
-    EXPECT_EQ(countCommands(rig, 'S', command), 4);  // the first pass and three restarts
-    ASSERT_EQ(codes(zeros), std::vector<int>{73});
+    EXPECT_EQ(listWithZeros(rig, c, -1, zeros), 0);
+    EXPECT_EQ(countCommands(rig, 'S', c.command()), 4);  // the first pass and three restarts
+    ASSERT_EQ(zeros.errorCodes(), std::vector<int>{73});
     EXPECT_EQ(zeros.errors[0].second, messageText(1031));
     EXPECT_EQ(rig.engine->fileList(1).count, 0);
   }
@@ -376,7 +357,7 @@ TEST(Listing, MalformedListingRepliesAreRefused) {
     hook.reply = c.reply;
     rig.engine->setNotifications(&hook);
     EXPECT_EQ(rig.engine->base_ListRootDir(1), 0);
-    EXPECT_EQ(codes(hook), std::vector<int>{c.code});
+    EXPECT_EQ(hook.errorCodes(), std::vector<int>{c.code});
     EXPECT_EQ(rig.engine->fileList(1).count, 0);
   }
 }

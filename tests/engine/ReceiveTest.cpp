@@ -41,12 +41,6 @@ void putFile(SimRig& rig, const std::string& dir, const std::string& name, const
   writer.close();
 }
 
-std::vector<int> codes(const plyrtest::Recorded& seen) {
-  std::vector<int> out;
-  for (const auto& e : seen.errors) out.push_back(e.first);
-  return out;
-}
-
 // Frames the player took whose command (after the memory byte) is the given byte.
 int commandsOf(SimRig& rig, uint8_t command) {
   int n = 0;
@@ -161,7 +155,7 @@ TEST(Receive, MissingFiles) {
     ASSERT_EQ(rig.memory(Memory::Card).deleteFile("\\", "GONE.MP3"), FatStatus::Ok);
     ScratchDir dir;
     EXPECT_EQ(rig.engine->base_CopyFromMemory(kCard, "\\GONE.MP3", dir.file("gone")), 0);
-    EXPECT_EQ(codes(rig.seen), std::vector<int>{55});
+    EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{55});
     EXPECT_EQ(rig.seen.errors[0].second, messageText(1066));
     EXPECT_EQ(commandsOf(rig, 'R'), 1);
   }
@@ -175,7 +169,7 @@ TEST(Receive, MissingFiles) {
     EXPECT_EQ(rig.engine->base_CopyFromMemory(kCard, "NONE.MP3", dir.file("none")), 0);
     EXPECT_EQ(commandsOf(rig, 'G'), listingsBefore + 1);
     EXPECT_EQ(commandsOf(rig, 'R'), 0);
-    EXPECT_EQ(codes(rig.seen), std::vector<int>{55});
+    EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{55});
   }
 }
 
@@ -273,7 +267,7 @@ TEST(Receive, BlockExponentBeyondTheLimitIsRefused) {
     if (c.result) {
       EXPECT_TRUE(rig.seen.errors.empty());
     } else {
-      EXPECT_EQ(codes(rig.seen), std::vector<int>{27});
+      EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{27});
       EXPECT_EQ(rig.seen.errors[0].second, messageText(1034));
     }
   }
@@ -318,7 +312,7 @@ TEST(Receive, UnwritableTargetIsReported) {
   ASSERT_EQ(rig.engine->base_Connect(), 1);
   ScratchDir dir;
   EXPECT_EQ(rig.engine->base_CopyFromMemory(kCard, "A.MP3", dir.file("no/folder/a")), 0);
-  EXPECT_EQ(codes(rig.seen), std::vector<int>{63});
+  EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{63});
   EXPECT_EQ(rig.seen.errors[0].second, messageText(1061));
 }
 

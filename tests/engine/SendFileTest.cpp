@@ -12,6 +12,7 @@
 
 #include "FakeImageLibrary.h"
 #include "FatVolume.h"
+#include "LocalTime.h"
 #include "ScratchDir.h"
 #include "SimRig.h"
 #include "WireRecorder.h"
@@ -21,6 +22,7 @@
 
 using namespace plyrlink;
 using plyrsim::Memory;
+using plyrtest::localTime;
 using plyrtest::ScratchDir;
 using plyrtest::SimRig;
 
@@ -37,18 +39,6 @@ std::vector<uint8_t> fileData(size_t n) {
   return data;
 }
 
-std::time_t localTime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
-}
-
 const std::time_t kFileTime = localTime(2003, 5, 17, 13, 45, 30);
 
 // A PC file last written at kFileTime.
@@ -58,12 +48,6 @@ std::string writeFile(const ScratchDir& dir, const std::string& name,
   const utimbuf times{kFileTime, kFileTime};
   ::utime(path.c_str(), &times);
   return path;
-}
-
-std::vector<int> errorCodes(const plyrtest::Recorded& seen) {
-  std::vector<int> codes;
-  for (const auto& e : seen.errors) codes.push_back(e.first);
-  return codes;
 }
 
 Memory simMemory(int memory) { return memory == kCard ? Memory::Card : Memory::Internal; }
@@ -263,7 +247,7 @@ TEST(SendFile, RefusedBeforeTheLinkIsUsed) {
 
   EXPECT_EQ(e.base_SendFile(kInternal, empty, "empty.mp3"), 0);
   EXPECT_EQ(e.base_SendFile(kInternal, missing, "missing.mp3"), 0);
-  EXPECT_EQ(errorCodes(rig.seen), (std::vector<int>{62, 76}));
+  EXPECT_EQ(rig.seen.errorCodes(), (std::vector<int>{62, 76}));
   EXPECT_EQ(rig.seen.errors[1].second, "Unable to open \"" + missing + "\"");
   EXPECT_EQ(rig.sim.player.commands().size(), commands);
   EXPECT_EQ(e.Connected, 1);
@@ -279,7 +263,7 @@ TEST(SendFile, RootDirectoryRoomOnQxRa) {
   // 512 bytes of root directory left hold 208 name characters, less the 260 this player keeps.
   e.ListingLength[1] = 7456;
   EXPECT_EQ(e.base_SendFile(kInternal, path, "a.mp3"), 0);
-  EXPECT_EQ(errorCodes(rig.seen), std::vector<int>{127});
+  EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{127});
   EXPECT_TRUE(fileInfoFrame(rig).empty());
 }
 
@@ -412,7 +396,7 @@ TEST(SendFile, BlockAcknowledgementOtherThanColonFails) {
   // The first block is acknowledged properly; the second gets an 'x'.
   rig.seen.afterSent = [&] { rig.sim.player.faults().replyOverride = {'x'}; };
   EXPECT_EQ(e.base_SendFile(kInternal, path, "two.bin"), 0);
-  EXPECT_EQ(errorCodes(rig.seen), std::vector<int>{21});
+  EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{21});
   EXPECT_EQ(e.Connected, 0);
 }
 

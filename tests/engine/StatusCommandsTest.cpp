@@ -20,12 +20,6 @@ void connect(SimRig& rig, int linkKind = kLinkUsb) {
   ASSERT_EQ(rig.engine->base_Connect(), 1);
 }
 
-std::vector<int> codes(const plyrtest::Recorded& seen) {
-  std::vector<int> out;
-  for (const auto& e : seen.errors) out.push_back(e.first);
-  return out;
-}
-
 TEST(PlayerStatus, ReplyFormsPerModel) {
   struct Case {
     const char* model;
@@ -54,7 +48,7 @@ TEST(PlayerStatus, ReplyFormsPerModel) {
       s.cardWriteProtected = true;  // flags 0x12
       s.cardUnusable = false;
       s.currentFileName = "LONGFILENAME.MP3";
-      ASSERT_EQ(rig.engine->base_GetPlayerStatus(), 1) << codes(rig.seen).size();
+      ASSERT_EQ(rig.engine->base_GetPlayerStatus(), 1) << rig.seen.errorCodes().size();
       const ProcessState& p = rig.engine->process();
       EXPECT_EQ(p.playerMode, 3);
       EXPECT_EQ(p.playerOrder, 2);
@@ -96,7 +90,7 @@ TEST(PlayerStatus, FailuresKeepTheOldValues) {
   rig.engine->process().playerVolume = 9;
   rig.sim.player.faults().noAnswer = true;
   EXPECT_EQ(rig.engine->base_GetPlayerStatus(), 0);
-  EXPECT_EQ(codes(rig.seen), std::vector<int>{79});
+  EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{79});
   EXPECT_EQ(rig.seen.errors[0].second, messageText(1132));
   EXPECT_EQ(rig.engine->process().playerVolume, 9);
 }
@@ -109,7 +103,7 @@ TEST(PlayerStatus, VariableRecordTooShortIsInvalid) {
   rig.engine->process().playerVolume = 9;
   // The player's own record still follows; the engine reads only the 3 bytes announced.
   EXPECT_EQ(rig.engine->base_GetPlayerStatus(), 0);
-  EXPECT_EQ(codes(rig.seen), std::vector<int>{34});
+  EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{34});
   EXPECT_EQ(rig.engine->process().playerVolume, 9);
 }
 
@@ -128,7 +122,7 @@ TEST(CheckPlayer, AsksTheDockingStationOnly) {
     EXPECT_EQ(rig.sim.player.commands().back(), (std::vector<uint8_t>{'#', 0, 3, ':', 'I', '.'}));
     rig.sim.player.faults().replyOverride = {'#', 0, 3, '?', 0, '.'};
     EXPECT_EQ(rig.engine->base_CheckPlayer(), 0);
-    EXPECT_EQ(codes(rig.seen), std::vector<int>{34});
+    EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{34});
     EXPECT_EQ(rig.seen.errors[0].second, messageText(1133));
   }
 }
@@ -162,7 +156,7 @@ TEST(SetDateTime, OtherModelsAndRefusals) {
     connect(rig);
     rig.clock.setLocalTime({2003, 13, 3, 1, 9, 5, 7});  // the player refuses month 13
     EXPECT_EQ(rig.engine->base_SetDateTime(), 0);
-    EXPECT_EQ(codes(rig.seen), std::vector<int>{131});
+    EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{131});
     EXPECT_EQ(rig.seen.errors[0].second, messageText(1194));
   }
 }
@@ -192,14 +186,14 @@ TEST(VolumeLabel, FrameAndAnswers) {
     rig.seen.errors.clear();
     rig.sim.player.faults().replyOverride = r.reply;
     EXPECT_EQ(rig.engine->base_SetVolumeLabel(1, "X"), 0);
-    ASSERT_EQ(codes(rig.seen), std::vector<int>{r.code});
+    ASSERT_EQ(rig.seen.errorCodes(), std::vector<int>{r.code});
     EXPECT_EQ(rig.seen.errors[0].second, messageText(r.message));
   }
   // A write-protected card: the player itself refuses.
   rig.seen.errors.clear();
   rig.sim.player.state().cardWriteProtected = true;
   EXPECT_EQ(rig.engine->base_SetVolumeLabel(1, "X"), 0);
-  EXPECT_EQ(codes(rig.seen), std::vector<int>{5});
+  EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{5});
 }
 
 TEST(SendKey, ValueAndText) {
@@ -219,7 +213,7 @@ TEST(SendKey, ValueAndText) {
 
   rig.sim.player.faults().replyOverride = {'#', 0, 6, ':', 1, 0, 0, 0, '.'};
   EXPECT_EQ(rig.engine->base_SendKey(1, 0, value, text, length), 0);
-  EXPECT_EQ(codes(rig.seen), std::vector<int>{35});
+  EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{35});
 }
 
 TEST(SystemFont, SentInChunksWithProgress) {
@@ -244,7 +238,7 @@ TEST(SystemFont, SentInChunksWithProgress) {
   SimRig rig("QX-48V");
   connect(rig);
   EXPECT_EQ(rig.engine->base_RegisterSystemFont(file.string(), 1), 0);
-  ASSERT_EQ(codes(rig.seen), std::vector<int>{76});
+  ASSERT_EQ(rig.seen.errorCodes(), std::vector<int>{76});
   EXPECT_EQ(rig.seen.errors[0].second, file.string());
 }
 

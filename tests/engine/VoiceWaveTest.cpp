@@ -29,6 +29,36 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 
 Bytes text(const char* s) { return Bytes(s, s + std::strlen(s)); }
 
+// The 48-byte header of a recording in format 0x0350, field by field.
+Bytes sc4Header(uint32_t dataBytes, uint8_t channels, uint32_t rate, uint32_t bytesPerSecond,
+                uint8_t extra) {
+  return concat({text("RIFF"),
+                 le32(dataBytes + 40),
+                 text("WAVEfmt "),
+                 le32(20),
+                 {0x50, 0x03, channels, 0},
+                 le32(rate),
+                 le32(bytesPerSecond),
+                 {30, 0, 0, 0, 2, 0, extra, 0},
+                 text("data"),
+                 le32(dataBytes)});
+}
+
+// The 44-byte header of 16-bit PCM, field by field.
+Bytes pcmHeader(uint32_t riffBytes, uint8_t channels, uint32_t rate, uint32_t bytesPerSecond,
+                uint8_t blockAlign, uint32_t dataBytes) {
+  return concat({text("RIFF"),
+                 le32(riffBytes),
+                 text("WAVEfmt "),
+                 le32(16),
+                 {1, 0, channels, 0},
+                 le32(rate),
+                 le32(bytesPerSecond),
+                 {blockAlign, 0, 16, 0},
+                 text("data"),
+                 le32(dataBytes)});
+}
+
 TEST(Sc4ToWav, MonoSixteenKilohertzAtOffset512) {
   plyrtest::SimRig rig;
   ScratchDir dir;
@@ -37,16 +67,7 @@ TEST(Sc4ToWav, MonoSixteenKilohertzAtOffset512) {
   ASSERT_EQ(rig.engine->base_ConvertSC4ToWAV(source, dir.file("out.sc4")), 1);
 
   const uint32_t d = 1000;  // size - 512
-  const Bytes header = concat({text("RIFF"),
-                               le32(d + 40),
-                               text("WAVEfmt "),
-                               le32(20),
-                               {0x50, 0x03, 1, 0},
-                               le32(16000),
-                               le32(8275),
-                               {30, 0, 0, 0, 2, 0, 58, 0},
-                               text("data"),
-                               le32(d)});
+  const Bytes header = sc4Header(d, 1, 16000, 8275, 58);
   ASSERT_EQ(header.size(), 48u);
   const Bytes wav = ScratchDir::read(dir.file("OUT.WAV"));
   ASSERT_EQ(wav.size(), 48u + d);
@@ -78,16 +99,7 @@ TEST(Sc4ToWav, EveryPatternSelectsItsFormat) {
       const Bytes wav = ScratchDir::read(dir.file("V.WAV"));
       ASSERT_EQ(wav.size(), 48 + recording.size());
       EXPECT_EQ(Bytes(wav.begin(), wav.begin() + 48),
-                concat({text("RIFF"),
-                        le32(53 + 40),
-                        text("WAVEfmt "),
-                        le32(20),
-                        {0x50, 0x03, uint8_t(c.channels), 0},
-                        le32(c.rate),
-                        le32(c.bytesPerSecond),
-                        {30, 0, 0, 0, 2, 0, uint8_t(c.extra), 0},
-                        text("data"),
-                        le32(53)}));
+                sc4Header(53, uint8_t(c.channels), c.rate, c.bytesPerSecond, uint8_t(c.extra)));
       EXPECT_EQ(Bytes(wav.begin() + 48, wav.end()), recording);
     }
   }
@@ -149,28 +161,8 @@ TEST(MakeWaveHeader, PcmHeaderBytes) {
     uint32_t rate;
     Bytes expected;
   } cases[] = {
-      {1000, 2, 44100,
-       concat({text("RIFF"),
-               le32(1036),
-               text("WAVEfmt "),
-               le32(16),
-               {1, 0, 2, 0},
-               le32(44100),
-               le32(176400),
-               {4, 0, 16, 0},
-               text("data"),
-               le32(1000)})},
-      {0, 1, 16000,
-       concat({text("RIFF"),
-               le32(36),
-               text("WAVEfmt "),
-               le32(16),
-               {1, 0, 1, 0},
-               le32(16000),
-               le32(32000),
-               {2, 0, 16, 0},
-               text("data"),
-               le32(0)})},
+      {1000, 2, 44100, pcmHeader(1036, 2, 44100, 176400, 4, 1000)},
+      {0, 1, 16000, pcmHeader(36, 1, 16000, 32000, 2, 0)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(rig.engine->base_MakeWaveHeader(c.bytes, c.channels, c.rate), c.expected);

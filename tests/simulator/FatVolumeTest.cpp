@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,17 @@ struct FormatCase {
   uint32_t clusterBytes;
 };
 
+// "Fat12_4MiB": the FAT type and the volume's size.
+std::string formatCaseName(const ::testing::TestParamInfo<FormatCase>& info) {
+  return "Fat" + std::to_string(info.param.fatBits) + "_" + std::to_string(info.param.bytes >> 20) +
+         "MiB";
+}
+
+// Printed in test listings instead of the raw bytes of the case.
+void PrintTo(const FormatCase& c, std::ostream* out) {
+  *out << (c.bytes >> 20) << " MiB, " << int{c.sectorsPerCluster} << " sectors per cluster";
+}
+
 class FatFormat : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FatFormat, PicksTheFatTypeByClusterCountAndPassesFsck) {
@@ -146,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FatFormat,
                          ::testing::Values(FormatCase{4u << 20, 0, 12, 8192},
                                            FormatCase{16u << 20, 4, 16, 2048},
                                            FormatCase{64u << 20, 0, 16, 16384},
-                                           FormatCase{128u << 20, 0, 16, 16384}));
+                                           FormatCase{128u << 20, 0, 16, 16384}),
+                         formatCaseName);
 
 TEST(FatVolume, RefusesFormatsOutOfRange) {
   EXPECT_FALSE(FatVolume::inMemory(options(512 * 1024)));
@@ -224,7 +237,8 @@ TEST_P(FatOracle, FilesAndDirectoriesWrittenHereReadBackWithMtools) {
 
 INSTANTIATE_TEST_SUITE_P(Fat12AndFat16, FatOracle,
                          ::testing::Values(FormatCase{4u << 20, 0, 12, 8192},
-                                           FormatCase{16u << 20, 4, 16, 2048}));
+                                           FormatCase{16u << 20, 4, 16, 2048}),
+                         formatCaseName);
 
 TEST(FatVolume, FilesWrittenByMtoolsAreFoundAndRead) {
   REQUIRE_ORACLES();

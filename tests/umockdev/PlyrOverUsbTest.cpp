@@ -15,13 +15,13 @@
 
 namespace {
 
-struct Run {
+struct PlyrRun {
   int status = -1;
   std::string output;  // stdout and stderr
 };
 
-Run plyr(const std::string& arguments) {
-  Run run;
+PlyrRun plyr(const std::string& arguments) {
+  PlyrRun run;
   const std::string command = std::string(PLYR_PROGRAM) + " --usb " + arguments + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -45,7 +45,7 @@ TEST_P(PlyrOverUsb, InfoPutListGet) {
   plyrtest::UsbPlayerHost host(bed, player, usb, plyrsim::kSimVendorId, GetParam());
   ASSERT_TRUE(host.ready());
 
-  const Run info = plyr("info");
+  const PlyrRun info = plyr("info");
   ASSERT_EQ(info.status, 0) << info.output;
   EXPECT_NE(info.output.find("Player model     QX-48V"), std::string::npos) << info.output;
 
@@ -53,16 +53,16 @@ TEST_P(PlyrOverUsb, InfoPutListGet) {
   std::vector<uint8_t> data(70000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 31 + i / 97);
   const std::string song = dir.write("my song.mp3", data);
-  const Run put = plyr("put '" + song + "'");
+  const PlyrRun put = plyr("put '" + song + "'");
   ASSERT_EQ(put.status, 0) << put.output;
 
-  const Run ls = plyr("ls");
+  const PlyrRun ls = plyr("ls");
   ASSERT_EQ(ls.status, 0) << ls.output;
   EXPECT_NE(ls.output.find("70000"), std::string::npos) << ls.output;
   EXPECT_NE(ls.output.find("MY_SONG.MP3"), std::string::npos) << ls.output;
 
   const std::string back = dir.file("back.mp3");
-  const Run get = plyr("get 'my song.mp3' '" + back + "'");
+  const PlyrRun get = plyr("get 'my song.mp3' '" + back + "'");
   ASSERT_EQ(get.status, 0) << get.output;
   EXPECT_TRUE(plyrtest::ScratchDir::read(back) == data);
 }
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(PipeAssignments, PlyrOverUsb,
                                            plyrsim::kProductPipeOutFirst),
                          [](const auto& info) {
                            return info.param == plyrsim::kProductPipeInFirst ? "InFirst"
-                                                                            : "OutFirst";
+                                                                             : "OutFirst";
                          });
 
 }  // namespace

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(PipeAssignments, UsbBackend,
                                            plyrsim::kProductPipeOutFirst),
                          [](const auto& info) {
                            return info.param == plyrsim::kProductPipeInFirst ? "InFirst"
-                                                                            : "OutFirst";
+                                                                             : "OutFirst";
                          });
 
 }  // namespace

@@ -125,9 +125,8 @@ TEST(UsbUnplug, InMidUploadFailsTheOperation) {
   ASSERT_EQ(rig.engine->base_ListDir(kInternal, "\\"), 1);
   rig.host.vanishAfterBulkBytes(rig.host.traffic().bulkBytes + 300000);
 
-  auto upload = std::async(std::launch::async, [&] {
-    return rig.engine->base_SendFile(kInternal, source, "big.mp3");
-  });
+  auto upload = std::async(std::launch::async,
+                           [&] { return rig.engine->base_SendFile(kInternal, source, "big.mp3"); });
   ASSERT_TRUE(rig.host.waitVanished(120000));
   rig.host.unplug();
   // Bounded by the link's time-outs; the ctest time-out catches a hang.
@@ -162,13 +161,13 @@ TEST(UsbCost, OneMebibyteUpload) {
   const plyrtest::UsbTraffic after = rig.host.traffic();
   ASSERT_GE(after.bulkBytes - before.bulkBytes, data.size());
   const double kib = static_cast<double>(after.bulkBytes - before.bulkBytes) / 1024.0;
-  std::printf("1 MiB upload over umockdev: %lld ms, %llu ioctls (%.1f per KiB), %llu bulk URBs, "
-              "%llu control transfers\n",
-              static_cast<long long>(ms),
-              static_cast<unsigned long long>(after.ioctls - before.ioctls),
-              static_cast<double>(after.ioctls - before.ioctls) / kib,
-              static_cast<unsigned long long>(after.bulkUrbs - before.bulkUrbs),
-              static_cast<unsigned long long>(after.controlTransfers - before.controlTransfers));
+  std::printf(
+      "1 MiB upload over umockdev: %lld ms, %llu ioctls (%.1f per KiB), %llu bulk URBs, "
+      "%llu control transfers\n",
+      static_cast<long long>(ms), static_cast<unsigned long long>(after.ioctls - before.ioctls),
+      static_cast<double>(after.ioctls - before.ioctls) / kib,
+      static_cast<unsigned long long>(after.bulkUrbs - before.bulkUrbs),
+      static_cast<unsigned long long>(after.controlTransfers - before.controlTransfers));
   ASSERT_EQ(rig.engine->base_ListDir(kInternal, "\\"), 1);
   ASSERT_EQ(rig.engine->fileList(kInternal).count, 1);
   EXPECT_EQ(rig.engine->fileList(kInternal).entries[0].size, data.size());

@@ -32,12 +32,12 @@ std::vector<uint8_t> descriptors(uint16_t vendor, uint16_t product, const uint8_
   const auto lo = [](uint16_t v) { return static_cast<uint8_t>(v & 0xFF); };
   const auto hi = [](uint16_t v) { return static_cast<uint8_t>(v >> 8); };
   return {
-      18,   1,    0x00, 0x02, 0,    0,    0,    64,   lo(vendor), hi(vendor), lo(product),
-      hi(product), 0x00, 0x01, 0,    0,    0,    1,                                 // device
-      9,    2,    32,   0,    1,    1,    0,    0x80, 50,                           // config
-      9,    4,    0,    0,    2,    0xFF, 0xFF, 0xFF, 0,                            // interface
-      7,    5,    ep[0], 2,   64,   0,    0,                                        // pipe 0
-      7,    5,    ep[1], 2,   64,   0,    0,                                        // pipe 1
+      18,         1,           0x00,        0x02, 0,    0,    0,    64,   lo(vendor),
+      hi(vendor), lo(product), hi(product), 0x00, 0x01, 0,    0,    0,    1,   // device
+      9,          2,           32,          0,    1,    1,    0,    0x80, 50,  // config
+      9,          4,           0,           0,    2,    0xFF, 0xFF, 0xFF, 0,   // interface
+      7,          5,           ep[0],       2,    64,   0,    0,               // pipe 0
+      7,          5,           ep[1],       2,    64,   0,    0,               // pipe 1
   };
 }
 
@@ -47,9 +47,9 @@ UMockdevIoctlData* resolveUrb(UMockdevIoctlClient* client, usbdevfs_urb*& urb) {
   if (data == nullptr) return nullptr;
   urb = reinterpret_cast<usbdevfs_urb*>(data->data);
   if (urb->buffer_length > 0) {
-    UMockdevIoctlData* buffer = umockdev_ioctl_data_resolve(
-        data, G_STRUCT_OFFSET(usbdevfs_urb, buffer), static_cast<gsize>(urb->buffer_length),
-        nullptr);
+    UMockdevIoctlData* buffer =
+        umockdev_ioctl_data_resolve(data, G_STRUCT_OFFSET(usbdevfs_urb, buffer),
+                                    static_cast<gsize>(urb->buffer_length), nullptr);
     if (buffer == nullptr) {
       g_object_unref(data);
       return nullptr;
@@ -257,8 +257,8 @@ void UsbPlayerHost::answerPendingReads() {
     const Urb urb = pendingReads_.front();
     pendingReads_.pop_front();
     usbdevfs_urb* u = urbOf(urb.data);
-    const int got =
-        usb_.bulkIn(urb.pipe, static_cast<uint8_t*>(u->buffer), static_cast<size_t>(u->buffer_length));
+    const int got = usb_.bulkIn(urb.pipe, static_cast<uint8_t*>(u->buffer),
+                                static_cast<size_t>(u->buffer_length));
     finish(urb, got < 0 ? -EPIPE : 0, got < 0 ? 0 : got);
   }
 }
@@ -282,8 +282,8 @@ void UsbPlayerHost::reap(UMockdevIoctlClient* client) {
   }
   const Urb urb = completed_.front();
   completed_.pop_front();
-  UMockdevIoctlData* slot = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0,
-                                                        sizeof(void*), nullptr);
+  UMockdevIoctlData* slot =
+      umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(void*), nullptr);
   umockdev_ioctl_data_set_ptr(slot, 0, urb.data);
   g_object_unref(slot);
   g_object_unref(urb.data);
@@ -291,9 +291,8 @@ void UsbPlayerHost::reap(UMockdevIoctlClient* client) {
 }
 
 void UsbPlayerHost::discard(UMockdevIoctlClient* client) {
-  const auto address =
-      static_cast<gulong>(reinterpret_cast<uintptr_t>(*reinterpret_cast<void**>(
-          umockdev_ioctl_client_get_arg(client)->data)));
+  const auto address = static_cast<gulong>(reinterpret_cast<uintptr_t>(
+      *reinterpret_cast<void**>(umockdev_ioctl_client_get_arg(client)->data)));
   for (auto it = pendingReads_.begin(); it != pendingReads_.end(); ++it) {
     if (it->data->client_addr == address) {
       const Urb urb = *it;

@@ -172,8 +172,8 @@ void LibusbDevice::close() {
 }
 
 std::unique_ptr<LibusbDevice> LibusbDevice::openFirst(const UsbContextPtr& context,
-                                                      const std::vector<UsbId>& table,
-                                                      bool& found, UsbOpenProblem& problem) {
+                                                      const std::vector<UsbId>& table, bool& found,
+                                                      UsbOpenProblem& problem) {
   found = false;
   problem = UsbOpenProblem{};
   if (!context) {

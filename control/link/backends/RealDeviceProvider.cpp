@@ -1,12 +1,11 @@
 #include "link/backends/RealDeviceProvider.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "link/backends/BackendSettings.h"
 #include "link/backends/Ieee1284Registers.h"
 #include "link/backends/PpdevDriver.h"
-
-#include <utility>
 
 namespace plyrlink {
 

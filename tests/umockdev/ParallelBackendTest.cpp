@@ -1,0 +1,48 @@
+// The engine over the real ppdev backend (driver-managed arrangement) against the simulated
+// player behind a umockdev /dev/parport0: connect, identify and list in each parallel mode.
+
+#include <gtest/gtest.h>
+
+#include "SimRig.h"
+#include "link/backends/RealDeviceProvider.h"
+#include "platform/EnvGuard.h"
+#include "umockdev/PpdevPlayerHost.h"
+#include "umockdev/UsbRig.h"
+
+using namespace plyrlink;
+
+namespace {
+
+constexpr int kInternal = 2;
+
+class ParallelBackend : public ::testing::TestWithParam<int> {};
+
+TEST_P(ParallelBackend, ConnectsIdentifiesAndLists) {
+  test::EnvGuard env;
+  env.set("PLYRLINK_PARPORT", "driver");
+  env.set("PLYRLINK_PARPORT_DEVICE", nullptr);
+  resetProcessState();
+  plyrtest::Testbed bed;
+  plyrsim::Player player(plyrsim::profileFor("QX-48V"), plyrtest::realTime());
+  plyrsim::ByteStreamPort stream(player);
+  plyrtest::PpdevPlayerHost host(bed, player, stream);
+  ASSERT_TRUE(host.ready());
+
+  RealClock clock;
+  RealDeviceProvider devices;
+  plyrtest::Recorded seen;
+  PlayerEngine e(clock, devices);
+  e.setNotifications(&seen);
+  e.LinkKind = GetParam();
+  ASSERT_EQ(e.base_Connect(), 1) << ::testing::PrintToString(seen.errors);
+  EXPECT_EQ(e.process().playerModel, player.profile().model);
+  ASSERT_EQ(e.base_ListDir(kInternal, "\\"), 1) << ::testing::PrintToString(seen.errors);
+  EXPECT_EQ(e.fileList(kInternal).count, 0);
+  EXPECT_GT(host.calls(), 0u);
+  e.base_Disconnect();
+  e.setNotifications(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ParallelBackend, ::testing::Values(kLinkEcp, kLinkEpp, kLinkByte));
+
+}  // namespace
