@@ -78,10 +78,11 @@ class ListingBuffer {
   bool allocated_ = false;
 };
 
-// How a root and a path listing differ once the request is sent: the pauses before the data,
-// and whether data of zeros only starts the listing over (the root listing's does).
+// How a root and a path listing differ once the request is sent: what they do between the fetch
+// frame and the data (their pauses), and whether data of zeros only starts the listing over
+// (the root listing's does).
 struct ListingPass {
-  std::function<void()> pauseBeforeData;
+  std::function<void()> beforeData;
   bool zeroDataRestarts;
 };
 
@@ -113,7 +114,7 @@ int receiveListing(PlayerEngine& engine, const uint8_t* request, const ListingPa
     engine.ReportError(err::kFileInfo, msg::kNoFileInfo);
     return 0;
   }
-  pass.pauseBeforeData();
+  pass.beforeData();
   if (!engine.ReceiveBulkBytes(data.data(), length + 1)) {
     engine.ReportError(err::kFileInfoReply, msg::kNoFileInfo);
     return 0;
@@ -164,14 +165,13 @@ int PlayerEngine::listRootOnce(int memory, bool& restart) {
   const bool qxra = modelStartsWith("QX-RA");
   if (qxra) clock_.sleepMs(30 * static_cast<uint32_t>(std::max(list.count, 0)) + 1000);
   list.count = 0;
-  const ListingPass pass{[&] {
-                           if (qxra) clock_.sleepMs(2000);
-                           clock_.sleepMs(128);
-                         },
-                         true};
+  const auto beforeData = [&] {
+    if (qxra) clock_.sleepMs(2000);
+    clock_.sleepMs(128);
+  };
   ListingBuffer data(t);
   uint32_t length = 0;
-  if (!receiveListing(*this, request, pass, data, length, restart)) return 0;
+  if (!receiveListing(*this, request, {beforeData, true}, data, length, restart)) return 0;
   ListingLength[listingIndex(memory)] = length - kSpaceFieldsLength;
   ParseFileList(list, data.data(), length);
   AtRoot = 1;
@@ -237,16 +237,15 @@ int PlayerEngine::listSubOnce(int memory, const std::string& path, bool& restart
     return 0;
   }
   if (qxra) clock_.sleepMs(1000);
-  const ListingPass pass{[&] {
-                           if (model.extraPauses) clock_.sleepMs(10);
-                           if (qxl) clock_.sleepMs(1000);
-                           if (qxra) clock_.sleepMs(1000);
-                           list.count = 0;
-                         },
-                         false};
+  const auto beforeData = [&] {
+    if (model.extraPauses) clock_.sleepMs(10);
+    if (qxl) clock_.sleepMs(1000);
+    if (qxra) clock_.sleepMs(1000);
+    list.count = 0;
+  };
   ListingBuffer data(t);
   uint32_t length = 0;
-  if (!receiveListing(*this, request.data(), pass, data, length, restart)) return 0;
+  if (!receiveListing(*this, request.data(), {beforeData, false}, data, length, restart)) return 0;
   ParseFileList(list, data.data(), length);
   AtRoot = 0;
   CurrentDir = path;

@@ -91,6 +91,19 @@ struct RecordedRig {
   plyrtest::WireRecorder wire;
 };
 
+// A player of the model on USB, and a folder for the PC files sent to it. Tests name its parts
+// with auto& [rig, e, dir] = sender.
+struct UsbSender {
+  explicit UsbSender(const std::string& model,
+                     plyrtest::Memories where = plyrtest::Memories::InMemory)
+      : rig(model, true, where) {
+    e.LinkKind = kLinkUsb;
+  }
+  SimRig rig;
+  PlayerEngine& e = *rig.engine;
+  ScratchDir dir;
+};
+
 bool connectAndList(PlayerEngine& e, int memory) {
   return e.base_Connect() && e.base_ListDir(memory, "\\");
 }
@@ -209,10 +222,8 @@ TEST(SendFile, ReplyStatuses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int{c.status});
-    SimRig rig("T37");
-    PlayerEngine& e = *rig.engine;
-    e.LinkKind = kLinkUsb;
-    ScratchDir dir;
+    UsbSender sender("T37");
+    auto& [rig, e, dir] = sender;
     const auto data = fileData(40000);
     const std::string path = writeFile(dir, "song.mp3", data);
     ASSERT_TRUE(connectAndList(e, kInternal));
@@ -236,10 +247,8 @@ TEST(SendFile, ReplyStatuses) {
 // --- Local refusals ----------------------------------------------------------------------------
 
 TEST(SendFile, RefusedBeforeTheLinkIsUsed) {
-  SimRig rig("QX-63");
-  PlayerEngine& e = *rig.engine;
-  e.LinkKind = kLinkUsb;
-  ScratchDir dir;
+  UsbSender sender("QX-63");
+  auto& [rig, e, dir] = sender;
   const std::string empty = writeFile(dir, "empty.mp3", {});
   const std::string missing = dir.file("missing.mp3");
   ASSERT_TRUE(connectAndList(e, kInternal));
@@ -254,10 +263,8 @@ TEST(SendFile, RefusedBeforeTheLinkIsUsed) {
 }
 
 TEST(SendFile, RootDirectoryRoomOnQxRa) {
-  SimRig rig("QX-RA");
-  PlayerEngine& e = *rig.engine;
-  e.LinkKind = kLinkUsb;
-  ScratchDir dir;
+  UsbSender sender("QX-RA");
+  auto& [rig, e, dir] = sender;
   const std::string path = writeFile(dir, "a.mp3", fileData(100));
   ASSERT_TRUE(connectAndList(e, kInternal));
   // 512 bytes of root directory left hold 208 name characters, less the 260 this player keeps.
@@ -268,10 +275,8 @@ TEST(SendFile, RootDirectoryRoomOnQxRa) {
 }
 
 TEST(SendFile, QxRaListsAgainAfterTheFile) {
-  SimRig rig("QX-RA");
-  PlayerEngine& e = *rig.engine;
-  e.LinkKind = kLinkUsb;
-  ScratchDir dir;
+  UsbSender sender("QX-RA");
+  auto& [rig, e, dir] = sender;
   const auto data = fileData(30000);
   const std::string path = writeFile(dir, "tune.mp3", data);
   ASSERT_TRUE(connectAndList(e, kInternal));
@@ -289,10 +294,8 @@ TEST(SendFile, BlockLoopBoundaries) {
   constexpr size_t B = 16384;
   for (size_t size : {size_t{1}, B - 1, B, B + 1, 7 * B, 7 * B + 1, 15 * B + 100}) {
     SCOPED_TRACE(size);
-    SimRig rig("QX-63");
-    PlayerEngine& e = *rig.engine;
-    e.LinkKind = kLinkUsb;
-    ScratchDir dir;
+    UsbSender sender("QX-63");
+    auto& [rig, e, dir] = sender;
     const auto data = fileData(size);
     const std::string path = writeFile(dir, "data.bin", data);
     ASSERT_TRUE(connectAndList(e, kInternal));
@@ -308,11 +311,9 @@ TEST(SendFile, BlockLoopBoundaries) {
 }
 
 TEST(SendFile, ProgressEverySixteenKibibytesWithSmallBlocks) {
-  SimRig rig("QX-63");
-  PlayerEngine& e = *rig.engine;
-  e.LinkKind = kLinkUsb;
+  UsbSender sender("QX-63");
+  auto& [rig, e, dir] = sender;
   rig.sim.player.profile().blockExponent = 2;  // 2048-byte blocks
-  ScratchDir dir;
   const auto data = fileData(40000);
   const std::string path = writeFile(dir, "data.bin", data);
   ASSERT_TRUE(connectAndList(e, kInternal));
@@ -416,10 +417,8 @@ TEST(SendFile, DataBeyondTheFreeSpaceIsAborted) {
 }
 
 TEST(SendFile, StopDuringTheDataPhase) {
-  SimRig rig("QX-63");
-  PlayerEngine& e = *rig.engine;
-  e.LinkKind = kLinkUsb;
-  ScratchDir dir;
+  UsbSender sender("QX-63");
+  auto& [rig, e, dir] = sender;
   const std::string path = writeFile(dir, "long.bin", fileData(10 * 16384));
   ASSERT_TRUE(connectAndList(e, kInternal));
   uint64_t sleptAtStop = 0;
@@ -441,10 +440,8 @@ TEST(SendFile, StopDuringTheDataPhase) {
 // --- Voice data ----------------------------------------------------------------------------------
 
 TEST(SendFile, VoiceWaveGoesWithoutItsHeader) {
-  SimRig rig("QX-63");
-  PlayerEngine& e = *rig.engine;
-  e.LinkKind = kLinkUsb;
-  ScratchDir dir;
+  UsbSender sender("QX-63");
+  auto& [rig, e, dir] = sender;
   auto voice = fileData(48 + 3000);
   voice[20] = 0x50;  // format tag 0x0350, little-endian
   voice[21] = 0x03;
@@ -479,13 +476,11 @@ TEST(SendFile, TitleImageGoesFirst) {
     SCOPED_TRACE(c.memory);
     plyrtest::FakeImageLibrary fake(FAKE_IMAGEDLL_DIR);
     plyrtest::RecordingSite site;
-    SimRig rig("QX-48V");
+    UsbSender sender("QX-48V");
+    auto& [rig, e, dir] = sender;
     rig.sim.player.profile().cardBytes = c.cardBytes;
-    PlayerEngine& e = *rig.engine;
     e.setControlSite(&site);
-    e.LinkKind = kLinkUsb;
     e.FontName = "Gulim";
-    ScratchDir dir;
     const auto data = fileData(20000);
     const std::string path = writeFile(dir, "my song.mp3", data);
     ASSERT_TRUE(connectAndList(e, c.memory));
@@ -511,11 +506,9 @@ TEST(SendFile, TitleImageGoesFirst) {
 TEST(SendFile, MissingTitleImageLibraryShowsAMessageAndGoesOn) {
   plyrtest::FakeImageLibrary fake("/nonexistent-plugins");
   plyrtest::RecordingSite site;
-  SimRig rig("QX-48V");
-  PlayerEngine& e = *rig.engine;
+  UsbSender sender("QX-48V");
+  auto& [rig, e, dir] = sender;
   e.setControlSite(&site);
-  e.LinkKind = kLinkUsb;
-  ScratchDir dir;
   const auto data = fileData(5000);
   const std::string path = writeFile(dir, "song.mp3", data);
   ASSERT_TRUE(connectAndList(e, kInternal));
@@ -537,10 +530,8 @@ TEST(SendFile, StoredFilesPassFsckAndReadBackWithMtools) {
     GTEST_SKIP() << "fsck.fat and mcopy are needed for this check";
   for (int memory : {kCard, kInternal}) {
     SCOPED_TRACE(memory);
-    SimRig rig("QX-63", true, plyrtest::Memories::ImageFiles);
-    PlayerEngine& e = *rig.engine;
-    e.LinkKind = kLinkUsb;
-    ScratchDir dir;
+    UsbSender sender("QX-63", plyrtest::Memories::ImageFiles);
+    auto& [rig, e, dir] = sender;
     const auto data = fileData(100000);
     const std::string path = writeFile(dir, "a very long name.mp3", data);
     ASSERT_TRUE(connectAndList(e, memory));

@@ -123,7 +123,12 @@ std::string formatCaseName(const ::testing::TestParamInfo<FormatCase>& info) {
 
 // Printed in test listings instead of the raw bytes of the case.
 void PrintTo(const FormatCase& c, std::ostream* out) {
-  *out << (c.bytes >> 20) << " MiB, " << int{c.sectorsPerCluster} << " sectors per cluster";
+  *out << (c.bytes >> 20) << " MiB, ";
+  if (c.sectorsPerCluster == 0) {
+    *out << "the usual cluster size";
+  } else {
+    *out << int{c.sectorsPerCluster} << " sectors per cluster";
+  }
 }
 
 class FatFormat : public ::testing::TestWithParam<FormatCase> {};
