@@ -15,6 +15,12 @@ void ConsoleNotifications::onMessage(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
 }
 
+void ConsoleNotifications::showMessage(const std::string& text, const std::string& caption) {
+  if (!verbose_) return;
+  progress_.finish();
+  std::fprintf(stderr, "plyr: %s: %s\n", caption.c_str(), text.c_str());
+}
+
 void ConsoleNotifications::onError(int code, const std::string& text) {
   ++errors_;
   progress_.finish();

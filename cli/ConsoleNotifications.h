@@ -6,10 +6,12 @@
 
 #include "ProgressDisplay.h"
 #include "engine/EngineNotifications.h"
+#include "platform/ControlSite.h"
 
 namespace plyr {
 
-class ConsoleNotifications final : public plyrlink::EngineNotifications {
+class ConsoleNotifications final : public plyrlink::EngineNotifications,
+                                   public plyrlink::ControlSite {
  public:
   explicit ConsoleNotifications(bool verbose);
   void onMessage(const std::string& text) override;
@@ -19,6 +21,9 @@ class ConsoleNotifications final : public plyrlink::EngineNotifications {
   void onCopied(uint32_t current, uint32_t total, double rate) override;
   void onConnected() override {}
   void onDisconnected() override {}
+  // The control's message boxes (a missing title-image library and the like) are notes that
+  // do not stop the work: shown with the progress messages.
+  void showMessage(const std::string& text, const std::string& caption) override;
 
   bool failed() const { return errors_ > 0; }
   // Ends a progress bar that is still drawn.

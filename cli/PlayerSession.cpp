@@ -7,6 +7,7 @@ namespace plyr {
 
 PlayerSession::PlayerSession(const LinkOptions& link) : console(link.verbose) {
   engine.setNotifications(&console);
+  engine.setControlSite(&console);
   link.applyTo(engine);
 }
 
@@ -14,6 +15,7 @@ PlayerSession::~PlayerSession() {
   console.endProgress();
   engine.base_Disconnect();
   engine.setNotifications(nullptr);
+  engine.setControlSite(nullptr);
 }
 
 bool PlayerSession::connect() {

@@ -23,10 +23,12 @@ std::string humanBytes(double bytes) {
 void ProgressDisplay::update(const char* verb, uint32_t current, uint32_t total, double rate) {
   const uint32_t shown = std::min(current, total);
   // bits per millisecond are kilobits per second: times 1000 / 8 gives bytes per second.
-  const std::string speed = humanBytes(rate * 125.0) + "/s";
+  // A rate of 0 means the link had no time to measure one.
+  const std::string speed = rate > 0 ? humanBytes(rate * 125.0) + "/s" : std::string();
   if (!onTerminal_) {
     if (total > 0 && current >= total)
-      std::fprintf(out_, "%s %s (%s)\n", verb, humanBytes(total).c_str(), speed.c_str());
+      std::fprintf(out_, "%s %s%s%s%s\n", verb, humanBytes(total).c_str(),
+                   speed.empty() ? "" : " (", speed.c_str(), speed.empty() ? "" : ")");
     return;
   }
   const int filled = total ? static_cast<int>(uint64_t{shown} * kBarWidth / total) : kBarWidth;
@@ -36,7 +38,6 @@ void ProgressDisplay::update(const char* verb, uint32_t current, uint32_t total,
                humanBytes(total).c_str(), speed.c_str());
   std::fflush(out_);
   drawing_ = true;
-  lastTotal_ = total;
 }
 
 void ProgressDisplay::finish() {

@@ -20,7 +20,6 @@ class ProgressDisplay {
   std::FILE* out_;
   bool onTerminal_;
   bool drawing_ = false;
-  uint32_t lastTotal_ = 0;
 };
 
 // "1.5 MB", "512 B": a byte count for people.
