@@ -13,5 +13,6 @@ void addPutCommand(CLI::App& app, LinkOptions& link, int& exitCode);
 void addGetCommand(CLI::App& app, LinkOptions& link, int& exitCode);
 void addSettingsCommands(CLI::App& app, LinkOptions& link, int& exitCode);
 void addSc4ToWavCommand(CLI::App& app, int& exitCode);
+void addMaintenanceCommands(CLI::App& app, LinkOptions& link, int& exitCode);
 
 }  // namespace plyr

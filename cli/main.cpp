@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   plyr::addGetCommand(app, link, exitCode);
   plyr::addSettingsCommands(app, link, exitCode);
   plyr::addSc4ToWavCommand(app, exitCode);
+  plyr::addMaintenanceCommands(app, link, exitCode);
   CLI11_PARSE(app, argc, argv);
   return exitCode;
 }

@@ -62,12 +62,20 @@ constexpr std::array kCommands = {
     Command{{0xE2, 0x00}, 2, setDateTime},
     Command{{0x92, 0x10}, 2, sendKey},
     Command{{0x92, 0x12}, 2, registerSystemFont},
+    Command{{0x90, 0x1C}, 2, songInformation},
     Command{{kAnyMemory, 'G'}, 2, listDirectory},
     Command{{kAnyMemory, 'g'}, 2, listPath},
     Command{{kAnyMemory, 0xE2}, 2, changeDirectory},
     Command{{kAnyMemory, 'R'}, 2, readFile},
     Command{{kAnyMemory, 'W'}, 2, oldFileInformation},
     Command{{kAnyMemory, 0x90, 0x17}, 3, fileInformation},
+    Command{{'m', 'R'}, 2, readPhysicalBlock},
+    Command{{'s', 'R'}, 2, readPhysicalBlock},
+    Command{{'m', 'W'}, 2, writePhysicalBlock},
+    Command{{'s', 'W'}, 2, writePhysicalBlock},
+    Command{{'U', 'P'}, 2, firmwareUpgrade},
+    Command{{'V', 'E'}, 2, writeVoiceTable},
+    Command{{'V', 'D'}, 2, writeVoiceTable},
 };
 
 bool matches(const Command& command, std::span<const uint8_t> body) {

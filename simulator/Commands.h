@@ -147,5 +147,14 @@ void changeDirectory(const Request&, Session&);
 void fileInformation(const Request&, Session&);
 void oldFileInformation(const Request&, Session&);
 void readFile(const Request&, Session&);
+// Song information from a file's tags.
+void songInformation(const Request&, Session&);
+// Raw pages by physical number.
+void readPhysicalBlock(const Request&, Session&);
+void writePhysicalBlock(const Request&, Session&);
+// A firmware image.
+void firmwareUpgrade(const Request&, Session&);
+// The voice coder's tables.
+void writeVoiceTable(const Request&, Session&);
 
 }  // namespace plyrsim

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "PhysicalPages.h"
+
 namespace plyrsim {
 
 class FatVolume;
@@ -104,6 +106,18 @@ struct PlayerState {
   std::vector<SystemFont> fonts;
   // Uploads the player refused in the data phase because a sector's ECC did not match.
   int eccRefusals = 0;
+  // The raw pages written with the block commands.
+  PhysicalPages pages;
+  // The last firmware image the host sent, and whether the player turns upgrades down.
+  std::vector<uint8_t> firmware;
+  bool refusesFirmware = false;
+  // The voice coder's tables as the host last wrote them, the status the player gives after
+  // each, and one block whose acknowledgement is replaced (0: none at all); -1 none.
+  std::vector<uint8_t> encodingTable;
+  std::vector<uint8_t> decodingTable;
+  uint8_t voiceTableStatus = 0;
+  int voiceAckReplacedAt = -1;
+  uint8_t voiceAckReplacement = 0;
 
   // The status byte of the link check and the fetch for this state.
   uint8_t statusByte() const;

@@ -50,7 +50,11 @@ struct Recorded : plyrlink::EngineNotifications {
     received.push_back({current, total, rate});
     if (afterReceived) afterReceived();
   }
-  void onCopied(uint32_t, uint32_t, double) override {}
+  // Memory-to-memory progress (current, total, rate).
+  std::vector<Progress> copied;
+  void onCopied(uint32_t current, uint32_t total, double rate) override {
+    copied.push_back({current, total, rate});
+  }
   void onConnected() override { events.push_back("connected"); }
   void onDisconnected() override { events.push_back("disconnected"); }
   // The codes of the errors, in order.

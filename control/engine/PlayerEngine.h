@@ -86,6 +86,9 @@ class PlayerEngine : protected LinkHost {
   virtual int base_Test();
 
   int base_Identify();
+  // The voice coder's tables, written back into the internal memory of QX-L players.
+  int WriteEncodingData();
+  int WriteDecodingData();
 
   // Listings and what most commands share around them.
   FileList& fileList(int memory) { return memory == 1 ? ExternalFiles : InternalFiles; }

@@ -58,6 +58,20 @@ constexpr int kRootDirFull = 127;
 constexpr int kFileMissing = 55;
 constexpr int kCreatePcFile = 63;
 constexpr int kFinalData = 80;
+constexpr int kNoSongInfo = 125;
+constexpr int kSameFileOnTarget = 48;
+constexpr int kTargetFull = 31;
+// Physical blocks and firmware.
+constexpr int kConfirm = 3;
+constexpr int kSuspiciousEnding = 52;
+constexpr int kReadBlockAck = 65;
+constexpr int kReadBlockEnd = 67;
+constexpr int kWriteBlockEnd = 68;
+constexpr int kWriteBlockAck = 71;
+constexpr int kReadBlock = 77;
+constexpr int kBlockRequest = 84;
+constexpr int kWriteBlockRequest = 86;
+constexpr int kWriteBlock = 92;
 }  // namespace err
 
 namespace msg {
@@ -130,6 +144,27 @@ constexpr int kFileMissing = 1066;
 constexpr int kSendingSignal = 1067;
 constexpr int kCopying = 1068;
 constexpr int kFinalData = 1069;
+// Song information.
+constexpr int kRetrievingSongInfo = 1182;
+constexpr int kNoSongInfo = 1183;
+// Memory-to-memory transfer.
+constexpr int kSameFileOnTarget = 1109;
+constexpr int kTargetFull = 1110;
+constexpr int kLoadSignal = 1111;
+constexpr int kProcessing = 1112;
+// Physical blocks and firmware.
+constexpr int kSuspiciousEnding = 1040;
+constexpr int kConfirm = 1075;
+constexpr int kReadingBlock = 1116;
+constexpr int kReadBlockRequest = 1117;
+constexpr int kReadBlockAck = 1118;
+constexpr int kReadBlock = 1119;
+constexpr int kReadBlockEnd = 1120;
+constexpr int kWritingBlock = 1121;
+constexpr int kWriteBlockRequest = 1122;
+constexpr int kWriteBlockAck = 1123;
+constexpr int kWriteBlock = 1124;
+constexpr int kWriteBlockEnd = 1125;
 }  // namespace msg
 
 }  // namespace plyrlink

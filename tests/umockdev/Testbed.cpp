@@ -43,4 +43,13 @@ void Testbed::remove(const std::string& syspath) {
 
 std::string Testbed::nodeFile(const std::string& devnode) const { return root_ + devnode; }
 
+bool Testbed::addFile(const std::string& path, const std::string& contents) {
+  const std::string file = root_ + path;
+  gchar* directory = g_path_get_dirname(file.c_str());
+  const bool made = g_mkdir_with_parents(directory, 0755) == 0;
+  g_free(directory);
+  return made && g_file_set_contents(file.c_str(), contents.data(),
+                                     static_cast<gssize>(contents.size()), nullptr);
+}
+
 }  // namespace plyrtest

@@ -27,6 +27,9 @@ class Testbed {
   void remove(const std::string& syspath);
   // Where the node of devnode lives inside the testbed.
   std::string nodeFile(const std::string& devnode) const;
+  // A plain file the preload library shows at path ("/proc/..."), directories made as needed;
+  // false when it cannot be written.
+  bool addFile(const std::string& path, const std::string& contents);
 
  private:
   UMockdevTestbed* bed_;
