@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   plyr::addListCommand(app, link, exitCode);
   plyr::addPutCommand(app, link, exitCode);
   plyr::addGetCommand(app, link, exitCode);
+  plyr::addFileCommands(app, link, exitCode);
   plyr::addSettingsCommands(app, link, exitCode);
   plyr::addSc4ToWavCommand(app, exitCode);
   plyr::addMaintenanceCommands(app, link, exitCode);

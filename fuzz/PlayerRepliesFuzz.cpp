@@ -57,6 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine.base_ListDir(memory, "\\MUSIC\\LIVE");
   engine.base_CopyFromMemory(memory, "SONG.MP3", sinkFile());
   engine.base_SendFile(memory, sourceFile(), "A Long Song Name.mp3");
+  engine.base_DeleteFile(memory, "\\MUSIC\\SONG.MP3");
+  engine.base_ReplaceFile(memory, "SONG.MP3", 300);
+  engine.base_RenameFile(memory, "\\SONG.MP3", "A New Name");
+  engine.base_MakeDir(memory, "\\Live Recordings");
+  engine.base_RemoveDir(memory, "\\MUSIC\\LIVE");
   uint16_t value = 0;
   std::string text;
   int32_t length = 0;

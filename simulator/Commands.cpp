@@ -76,6 +76,11 @@ constexpr std::array kCommands = {
     Command{{'U', 'P'}, 2, firmwareUpgrade},
     Command{{'V', 'E'}, 2, writeVoiceTable},
     Command{{'V', 'D'}, 2, writeVoiceTable},
+    Command{{kAnyMemory, 'E'}, 2, deleteFile},
+    Command{{kAnyMemory, 'P'}, 2, replaceFile},
+    Command{{kAnyMemory, 0xE0}, 2, makeDirectory},
+    Command{{kAnyMemory, 0xE1}, 2, removeDirectory},
+    Command{{kAnyMemory, 'N'}, 2, renameFile},
 };
 
 bool matches(const Command& command, std::span<const uint8_t> body) {
@@ -208,6 +213,62 @@ PlacedName placeName(Session& session, Memory which, std::string_view name) {
   const std::string_view directory = name.substr(0, cut);
   return {directory.empty() ? std::string("\\") : std::string(directory),
           std::string(name.substr(cut + 1))};
+}
+
+namespace {
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The 8.3 form of a long name as hosts write it in a path.
+std::string hostShortForm(std::string_view name) {
+  constexpr size_t kBase = 8;
+  constexpr size_t kWhole = 12;
+  std::string out;
+  size_t i = 0;
+  for (; i < name.size() && name[i] != '.'; ++i) {
+    if (name[i] != ' ' && out.size() < kBase) out += upperAscii(name[i]);
+  }
+  if (i < name.size()) {
+    out += '.';
+    for (++i; i < name.size() && out.size() < kWhole; ++i) {
+      if (name[i] != ' ') out += upperAscii(name[i]);
+    }
+  }
+  if (!out.empty() && out.back() == '.') out.pop_back();
+  return out;
+}
+
+std::string upperText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upperAscii(c);
+  return out;
+}
+}  // namespace
+
+std::optional<std::string> resolveHostPath(const FatVolume& volume, std::string_view path) {
+  std::string resolved = "\\";
+  size_t at = 0;
+  while (at <= path.size()) {
+    const size_t end = std::min(path.find('\\', at), path.size());
+    const std::string_view component = path.substr(at, end - at);
+    at = end + 1;
+    if (component.empty()) continue;
+    const std::string parent = resolved;
+    if (resolved.size() > 1) resolved += '\\';
+    FatEntryInfo info;
+    if (volume.find(parent, component, info) == FatStatus::Ok && info.isDirectory()) {
+      resolved += component;
+      continue;
+    }
+    std::vector<FatEntryInfo> entries;
+    if (volume.list(parent, entries) != FatStatus::Ok) return std::nullopt;
+    const auto match = std::find_if(entries.begin(), entries.end(), [&](const FatEntryInfo& e) {
+      return e.isDirectory() && !e.longName.empty() &&
+             hostShortForm(utf16ToUtf8(e.longName)) == upperText(component);
+    });
+    if (match == entries.end()) return std::nullopt;
+    resolved += match->shortName;
+  }
+  return volume.directoryExists(resolved) ? std::optional<std::string>(resolved) : std::nullopt;
 }
 
 // --- Dispatch --------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 // The player's command table and what its handlers share: the session they act on, the replies
 // they give and the raw data phases some commands open. The handlers live in one file per group
-// (status and settings, listing, upload, download).
+// (status and settings, listing, upload, download, file management).
 
 #include <array>
 #include <cstdint>
@@ -118,6 +118,11 @@ struct PlacedName {
   std::string name;
 };
 PlacedName placeName(Session& session, Memory which, std::string_view name);
+// The directory a host names by a path whose components may be in the 8.3 form hosts make of a
+// long name ("\LIVERECO" for "\Live Recordings": blanks dropped, 8 characters before the first
+// '.', the rest while the component stays under 12). The path as the volume resolves it, or
+// nothing when no directory answers to it.
+std::optional<std::string> resolveHostPath(const FatVolume& volume, std::string_view path);
 
 // Data blocks are 512 << this many bytes.
 uint8_t blockExponentOf(const ModelProfile& profile);
@@ -156,5 +161,11 @@ void writePhysicalBlock(const Request&, Session&);
 void firmwareUpgrade(const Request&, Session&);
 // The voice coder's tables.
 void writeVoiceTable(const Request&, Session&);
+// Deleting, reordering and renaming files; making and removing directories.
+void deleteFile(const Request&, Session&);
+void replaceFile(const Request&, Session&);
+void makeDirectory(const Request&, Session&);
+void removeDirectory(const Request&, Session&);
+void renameFile(const Request&, Session&);
 
 }  // namespace plyrsim

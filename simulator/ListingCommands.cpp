@@ -105,13 +105,13 @@ void changeDirectory(const Request& request, Session& session) {
     session.reply(statusReply(kRefused));
     return;
   }
-  std::string path(body.begin() + 3, body.end());
-  if (!path.starts_with('\\')) path.insert(path.begin(), '\\');
-  if (!volume->directoryExists(path)) {
+  const std::string path(body.begin() + 3, body.end());
+  const std::optional<std::string> directory = resolveHostPath(*volume, path);
+  if (!directory) {
     session.reply(statusReply(kRefused));
     return;
   }
-  session.currentDirectory(memory) = path;
+  session.currentDirectory(memory) = *directory;
   session.reply(statusReply(kAccepted));
 }
 

@@ -135,6 +135,10 @@ std::string uniqueName(std::string_view name, int max, const FileList& list, boo
   return out;
 }
 
+bool IsTopLevelPath(std::string_view path) {
+  return std::count(path.begin(), path.end(), '\\') < 2;
+}
+
 std::string shortDirectoryPath(std::string_view path) {
   const size_t lastSlash = path.rfind('\\');
   if (lastSlash == std::string_view::npos || lastSlash == 0) return "\\";

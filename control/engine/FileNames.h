@@ -31,6 +31,9 @@ std::size_t doubleByteSafeLength(std::string_view text, std::size_t n);
 // backslash when it fits and is free, else its base cut short, " (k)" and its extension.
 std::string uniqueName(std::string_view name, int max, const FileList& list, bool mpSmEquivalent);
 
+// True when path has fewer than two backslashes: what it names lies in the root directory.
+bool IsTopLevelPath(std::string_view path);
+
 // The 8.3 form of the directory that holds the last element of path ("\MUSIC\SONG.MP3" gives
 // "\MUSIC", "SONG.MP3" gives "\").
 std::string shortDirectoryPath(std::string_view path);

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <optional>
 
 #include "FileNames.h"
+#include "ListedFile.h"
 #include "PlayerEngine.h"
 #include "link/ByteOrder.h"
 #include "link/ErrorCodes.h"
@@ -28,20 +28,6 @@ constexpr size_t kReplyExtra = 12;  // reply bytes beyond the name
 constexpr uint32_t kProgressEveryBlocks = 16;
 constexpr uint8_t kBlockAck = ':';
 constexpr uint8_t kNoSuchFile = '?';
-
-// The short name of the listed file whose short or long name is name.
-std::optional<std::string> listedShortName(const PlayerEngine& engine, const FileList& list,
-                                           const std::string& name) {
-  const int32_t count =
-      std::clamp<int32_t>(list.count, 0, static_cast<int32_t>(list.entries.size()));
-  for (int32_t i = 0; i < count; ++i) {
-    const FileEntry& entry = list.entries[static_cast<size_t>(i)];
-    if (engine.CompareNames(entry.shortName, name) == 0 ||
-        engine.CompareNames(entry.longName, name) == 0)
-      return entry.shortName;
-  }
-  return std::nullopt;
-}
 
 // The block size of an exponent; 0 when it gives none that can be used.
 uint32_t blockSizeFor(uint8_t exponent, bool qxlFamily) {
@@ -78,30 +64,11 @@ class DataPhase {
 
 int PlayerEngine::base_CopyFromMemory(int memory, const std::string& playerPath,
                                       const std::string& pcPath) {
-  const size_t slash = playerPath.rfind('\\');
-  const std::string dir = slash == std::string::npos ? std::string() : playerPath.substr(0, slash);
-  const std::string name = slash == std::string::npos ? playerPath : playerPath.substr(slash + 1);
-
-  std::optional<std::string> shortName = listedShortName(*this, fileList(memory), name);
-  if (!shortName) {
-    int listed;
-    if (!dir.empty())
-      listed = base_ListDir(memory, model.changeDirModels ? dir + "\\" : dir);
-    else
-      listed = RefreshCurrentDir(memory);
-    if (listed) {
-      if (model.extraPauses) clock_.sleepMs(1000);
-      shortName = listedShortName(*this, fileList(memory), name);
-    }
-    if (!shortName) {
-      ReportError(err::kFileMissing, msg::kFileMissing);
-      return 0;
-    }
-  }
+  ListedFile listed;
+  if (!findListedFile(*this, memory, playerPath, listed)) return 0;
   if (StopRequested) return 0;
   // Players that change directory are asked for the bare short name inside that directory.
-  const std::string sent =
-      dir.empty() || model.changeDirModels ? *shortName : dir + "\\" + *shortName;
+  const std::string& sent = listed.sentName;
   const size_t n = sent.size();
   if (n + 4 > 0xFFFF) {  // the request's length field cannot hold such a name
     ReportError(err::kFileInfoReply, msg::kRequestFileInfoFailed);

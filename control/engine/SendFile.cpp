@@ -92,10 +92,6 @@ std::string afterLast(const std::string& text, const char* separators) {
   return at == std::string::npos ? text : text.substr(at + 1);
 }
 
-bool isTopLevelPath(const std::string& path) {
-  return std::count(path.begin(), path.end(), '\\') < 2;
-}
-
 // Name characters that fit in the root directory's remaining entries: 13 per 32-byte entry.
 int32_t roomFor(int64_t bytesLeft) { return bytesLeft > 0 ? int32_t(bytesLeft / 32 * 13) : 0; }
 
@@ -315,7 +311,7 @@ class FileUpload {
   bool checkBeforeSending() {
     if (listed(shortName_, false)) return refuse(err::kFileExists, msg::kSameFileExists);
     const int64_t used = listingLength();
-    if (isTopLevelPath(shortName_) && !e_.model.changeDirModels) {
+    if (IsTopLevelPath(shortName_) && !e_.model.changeDirModels) {
       if (modelIs("WRT-K450")) {
         if (list_.count > 98) return refuse(err::kRootDirFull, msg::kRootDirFull);
       } else {
@@ -327,7 +323,7 @@ class FileUpload {
     }
     if (e_.model.changeDirModels) {
       int64_t cap = 16352;
-      if (isTopLevelPath(target_) || (memory_ == 1 && list_.totalSpace <= kSmallCardBytes))
+      if (IsTopLevelPath(target_) || (memory_ == 1 && list_.totalSpace <= kSmallCardBytes))
         cap = 8160;
       if (roomFor(cap - used) < int32_t(longNameBytes_ / 2))
         return refuse(err::kRootDirFull, msg::kRootDirFull);

@@ -72,6 +72,19 @@ constexpr int kReadBlock = 77;
 constexpr int kBlockRequest = 84;
 constexpr int kWriteBlockRequest = 86;
 constexpr int kWriteBlock = 92;
+// Deleting, replacing, directories and renaming.
+constexpr int kBadName = 1;
+constexpr int kEraseMissing = 4;
+constexpr int kRenameAck = 7;
+constexpr int kReplaceAck = 8;
+constexpr int kDuplicateName = 14;
+constexpr int kEraseFailure = 18;
+constexpr int kRenameFailure = 44;
+constexpr int kReplaceFailure = 45;
+constexpr int kDeleteSend = 89;
+constexpr int kMakeDir = 104;
+constexpr int kRemoveDir = 105;
+constexpr int kDirExists = 126;
 }  // namespace err
 
 namespace msg {
@@ -165,6 +178,24 @@ constexpr int kWriteBlockRequest = 1122;
 constexpr int kWriteBlockAck = 1123;
 constexpr int kWriteBlock = 1124;
 constexpr int kWriteBlockEnd = 1125;
+// Deleting, replacing, directories and renaming.
+constexpr int kErasing = 1042;
+constexpr int kDeleteSend = 1043;
+constexpr int kEraseFailure = 1045;
+constexpr int kRenaming = 1049;
+constexpr int kRenameFailure = 1050;
+constexpr int kRenameAck = 1051;
+constexpr int kAbnormalName = 1064;
+constexpr int kDuplicateName = 1065;
+constexpr int kReplacing = 1082;
+constexpr int kReplaceFailure = 1083;
+constexpr int kReplaceAck = 1084;
+constexpr int kMakingDir = 1156;
+constexpr int kMakeDirFailure = 1157;
+constexpr int kRemovingDir = 1158;
+constexpr int kRemoveDirFailure = 1159;
+constexpr int kExtensionChange = 1185;
+constexpr int kDirExists = 1186;
 }  // namespace msg
 
 }  // namespace plyrlink
