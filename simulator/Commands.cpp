@@ -81,6 +81,7 @@ constexpr std::array kCommands = {
     Command{{kAnyMemory, 0xE0}, 2, makeDirectory},
     Command{{kAnyMemory, 0xE1}, 2, removeDirectory},
     Command{{kAnyMemory, 'N'}, 2, renameFile},
+    Command{{kAnyMemory, 'F'}, 2, formatMemory},
 };
 
 bool matches(const Command& command, std::span<const uint8_t> body) {

@@ -167,5 +167,7 @@ void replaceFile(const Request&, Session&);
 void makeDirectory(const Request&, Session&);
 void removeDirectory(const Request&, Session&);
 void renameFile(const Request&, Session&);
+// A fresh volume; the host then writes the card information page or the voice coder's tables.
+void formatMemory(const Request&, Session&);
 
 }  // namespace plyrsim

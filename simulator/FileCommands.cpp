@@ -23,6 +23,7 @@ constexpr uint8_t kNotErased = '!';
 constexpr size_t kMarkAt = 4;
 constexpr size_t kMakeDirMarkAt = 6;
 constexpr size_t kRenameExistsAt = 7;
+constexpr size_t kFormatMarkAt = 5;
 
 // Offsets in the command bytes of a make-directory request.
 constexpr size_t kMakeDirDate = 2;
@@ -225,6 +226,30 @@ void renameFile(const Request& request, Session& session) {
   else
     session.reply(exists ? echo(request, kRenameExistsAt, kExists)
                          : echo(request, kMarkAt, kMissing));
+}
+
+// m 'F': the memory formatted afresh (size kept, no label, every raw page erased, so block 0
+// of a card lacks its card information page and a QX-L player its voice tables until the host
+// writes them); '?' in byte 5 when there is no card or it is write-protected.
+void formatMemory(const Request& request, Session& session) {
+  const Memory memory = *memoryOf(request.body[0]);
+  const bool card = memory == Memory::Card;
+  FatVolume* volume = card && (!session.state.cardPresent || session.state.cardWriteProtected)
+                          ? nullptr
+                          : session.volume(memory);
+  if (request.body.size() != 2 || volume == nullptr || volume->format() != FatStatus::Ok) {
+    session.reply(echo(request, kFormatMarkAt, kMissing));
+    return;
+  }
+  session.state.pages.erase(memory);
+  if (card) {
+    session.state.cardUnusable = false;
+  } else {
+    session.state.encodingTable.clear();
+    session.state.decodingTable.clear();
+  }
+  session.currentDirectory(memory).assign(1, '\\');
+  session.reply(echo(request));
 }
 
 }  // namespace plyrsim

@@ -22,4 +22,9 @@ void PhysicalPages::write(Memory which, uint32_t number, const Page& page) {
   pages_[keyOf(which, number)] = page;
 }
 
+void PhysicalPages::erase(Memory which) {
+  const int memory = keyOf(which, 0).first;
+  std::erase_if(pages_, [memory](const auto& entry) { return entry.first.first == memory; });
+}
+
 }  // namespace plyrsim

@@ -21,6 +21,8 @@ class PhysicalPages {
   // The page as it stands; all 0xFF when never written.
   Page read(Memory which, uint32_t number) const;
   void write(Memory which, uint32_t number, const Page& page);
+  // Every page of the memory back to erased flash, as a format leaves it.
+  void erase(Memory which);
   // How many pages have been written, for tests.
   std::size_t written() const { return pages_.size(); }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,6 +119,14 @@ struct PlayerState {
   uint8_t voiceTableStatus = 0;
   int voiceAckReplacedAt = -1;
   uint8_t voiceAckReplacement = 0;
+
+  // Uploads that ended before all their bytes came, by memory letter and name as announced: the
+  // size announced and the bytes that arrived. Announcing the name again learns the stored size.
+  struct PartialUpload {
+    uint32_t announced = 0;
+    uint32_t stored = 0;
+  };
+  std::map<std::string, PartialUpload> partialUploads;
 
   // The status byte of the link check and the fetch for this state.
   uint8_t statusByte() const;

@@ -16,6 +16,7 @@ namespace {
 
 // Status of the reply to file information.
 constexpr uint8_t kAccepted = 0;
+constexpr uint8_t kSizeDiffers = 1;
 constexpr uint8_t kNoRoom = 2;
 constexpr uint8_t kExists = 3;
 constexpr uint8_t kCannotStore = 4;
@@ -51,6 +52,7 @@ struct UploadPlan {
   bool ackBlocks = false;  // one byte answers every whole block
   bool dockCheck = false;  // ":D." may come before the data
   bool endByte = false;    // '.' may follow the data; on a parallel link one byte answers it
+  std::string partialKey;  // where the player notes an upload that ends early
 };
 
 // Takes the data of one upload and writes the file as it comes.
@@ -96,8 +98,12 @@ class UploadReceiver final : public DataPhase {
 
   bool finished() const override { return stage_ == Stage::Done; }
 
-  void abandon(Session&) override {
-    if (writer_.isOpen()) writer_.discard();
+  // The file goes; the player remembers how much of it came.
+  void abandon(Session& session) override {
+    if (!writer_.isOpen()) return;
+    writer_.discard();
+    if (!plan_.partialKey.empty())
+      session.state.partialUploads[plan_.partialKey] = {plan_.total, received_};
   }
 
  private:
@@ -281,6 +287,10 @@ uint8_t prepareFile(Session& session, const Announcement& file, FatFileWriter& w
   return mapCreateStatus(status);
 }
 
+std::string partialKeyOf(const Announcement& file) {
+  return (file.memory == Memory::Card ? "S" : "M") + file.name;
+}
+
 // The date and time of a file announced without them: the player's clock, if it was set.
 void stampFromClock(const PlayerState& state, Announcement& file) {
   if (state.clock) {
@@ -326,12 +336,14 @@ std::array<uint8_t, 3> smartMediaEcc(const uint8_t* data) {
 }
 
 // m 0x90 0x17 0x02 0x20 date time size timeout 0x00 n name, then '.' (short form) or 0x00 w and
-// the long name in UTF-16 (long form).
+// the long name in UTF-16 (long form); streams send 0x00 for 0x20 in the short form. The reply
+// carries the bytes stored of an upload of the name that ended early.
 void fileInformation(const Request& request, Session& session) {
   const auto body = request.body;
   Announcement file;
   file.memory = *memoryOf(body[0]);
   uint8_t status = kCannotStore;
+  uint32_t stored = 0;
   const size_t n = body.size() > kNewNameLength ? body[kNewNameLength] : 0;
   const size_t afterName = kNewName + n;
   const bool shortForm = body.size() == afterName;
@@ -349,13 +361,22 @@ void fileInformation(const Request& request, Session& session) {
       for (size_t at = afterName + 2; at + 1 < body.size(); at += 2)
         file.longName.push_back(static_cast<char16_t>(body[at] | body[at + 1] << 8));
     }
-    status = prepareFile(session, file, writer);
+    // A file whose upload ended early: another size is refused, the same size starts it again.
+    auto& partials = session.state.partialUploads;
+    const auto partial = partials.find(partialKeyOf(file));
+    if (partial != partials.end()) stored = partial->second.stored;
+    if (partial != partials.end() && partial->second.announced != file.size) {
+      status = kSizeDiffers;
+    } else {
+      if (partial != partials.end()) partials.erase(partial);
+      status = prepareFile(session, file, writer);
+    }
   }
   const uint8_t e = blockExponentOf(session.profile);
   std::vector<uint8_t> reply;
   putHeader(reply, session.profile.longFileInfoReply ? 9 : 8);
   reply.push_back(status);
-  putBe32(reply, 0);  // nothing of this file is stored yet
+  putBe32(reply, stored);
   reply.push_back(e);
   if (session.profile.longFileInfoReply) reply.push_back(0x00);
   reply.push_back(kDot);
@@ -368,6 +389,7 @@ void fileInformation(const Request& request, Session& session) {
   plan.ecc = session.state.eccMode && session.profile.eccFlagReported;
   plan.ackBlocks = session.profile.blockAck && session.link == Link::Parallel;
   plan.endByte = session.profile.oldFileInfo;
+  plan.partialKey = partialKeyOf(file);
   session.dataPhase = std::make_unique<UploadReceiver>(plan, std::move(writer), session.link);
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,9 +25,12 @@ struct Recorded : plyrlink::EngineNotifications {
   std::vector<std::string> messages;
   std::vector<std::pair<int, std::string>> errors;
   std::vector<std::string> events;  // "message", "error", "connected", "disconnected"
+  // afterMessage runs after each message, e.g. to stop the engine at a step.
+  std::function<void(const std::string&)> afterMessage;
   void onMessage(const std::string& text) override {
     messages.push_back(text);
     events.push_back("message:" + text);
+    if (afterMessage) afterMessage(text);
   }
   void onError(int code, const std::string& text) override {
     errors.emplace_back(code, text);
@@ -50,10 +54,12 @@ struct Recorded : plyrlink::EngineNotifications {
     received.push_back({current, total, rate});
     if (afterReceived) afterReceived();
   }
-  // Memory-to-memory progress (current, total, rate).
+  // Memory-to-memory progress (current, total, rate); afterCopied runs after each.
   std::vector<Progress> copied;
+  std::function<void()> afterCopied;
   void onCopied(uint32_t current, uint32_t total, double rate) override {
     copied.push_back({current, total, rate});
+    if (afterCopied) afterCopied();
   }
   void onConnected() override { events.push_back("connected"); }
   void onDisconnected() override { events.push_back("disconnected"); }
@@ -69,6 +75,11 @@ struct Recorded : plyrlink::EngineNotifications {
     return n;
   }
 };
+
+// A stop as the control's Stop sets it: from a thread of its own while the engine works.
+inline void stopFromAnotherThread(plyrlink::PlayerEngine& engine) {
+  std::thread([&engine] { engine.StopRequested = 1; }).join();
+}
 
 // The player's state and memories are at hand: rig.state().cardPresent = false,
 // rig.memory(plyrsim::Memory::Card).list("\\", entries), rig.imagePath(plyrsim::Memory::Internal).

@@ -1,5 +1,5 @@
 // Changing what one memory of the player holds: deleting a file, moving a file to another
-// position of its directory (replace), making and removing a directory.
+// position of its directory (replace), making and removing a directory, formatting.
 
 #include <algorithm>
 #include <cstdint>
@@ -22,7 +22,6 @@ constexpr uint8_t kRefused = '?';          // make directory: byte 6; remove dir
 constexpr uint8_t kDirectoryExists = '*';  // make directory: byte 6
 constexpr size_t kMarkAt = 4;
 constexpr size_t kMakeDirMarkAt = 6;
-constexpr size_t kFetchReplyLength = 6;
 
 constexpr int kDeleteSendAttemptsUsb = 3;
 constexpr uint32_t kPauseAfterFailedSend = 500;
@@ -30,6 +29,10 @@ constexpr uint32_t kPauseAfterSending = 64;
 constexpr uint32_t kQxraPause = 2000;
 constexpr uint32_t kZeroProgressWhileErasing = 100;
 constexpr uint32_t kZeroProgressAfterErasing = 10;
+constexpr uint32_t kFormatListingLength = 4000;
+constexpr uint32_t kZeroProgressWhileFormatting = 70;
+constexpr uint32_t kFormatTime = 11000;
+constexpr int kFormatWriteAttempts = 3;
 // The longest frame: the length field holds 16 bits.
 constexpr size_t kLargestLen = 0xFFFF;
 
@@ -51,10 +54,12 @@ void fatWords(const CalendarTime& t, uint16_t& date, uint16_t& time) {
   time = static_cast<uint16_t>(t.hour << 11 | t.minute << 5 | t.second / 2);
 }
 
-// Steps 2 to 4 of every file command: the time-out, the sequence numbers, the link check on a
-// parallel port and the write protection of the card. False: the command ends (reported).
-bool prepare(PlayerEngine& e, int memory, const std::vector<uint8_t>& request) {
-  e.ApplyTimeout(e.ConnectTimeout);
+// The start of every file command: the time-out (format keeps the one it has), the sequence
+// numbers, the link check on a parallel port and the write protection of the card. False: the
+// command ends (reported).
+bool prepare(PlayerEngine& e, int memory, const std::vector<uint8_t>& request,
+             bool connectTimeout = true) {
+  if (connectTimeout) e.ApplyTimeout(e.ConnectTimeout);
   TransferState& t = e.transferState();
   t.commandSequence = t.dataSequence = t.readSequence = 0;
   if (e.LinkKind != kLinkUsb && !e.CheckLink(memory, request[2])) return false;
@@ -99,34 +104,6 @@ std::vector<uint8_t> receiveReply(PlayerEngine& e, size_t length, ErrorPairIds f
   return reply;
 }
 
-// The fetch-status exchange as FetchStatus runs it, written out for the operations that wait
-// longer before reading the status: settleMs after the fetch frame and the QX-RA pause. status
-// gets the status byte.
-int exchangeStatus(PlayerEngine& e, int memory, uint32_t settleMs, uint8_t& status) {
-  if (e.StopRequested) return 0;
-  if (!e.SendBytes(kFetchFrame, sizeof kFetchFrame)) {
-    e.ReportError(err::kUnableToExecute, msg::kUnableToExecute);
-    return 0;
-  }
-  if (e.model.extraPauses) e.clock().sleepMs(kPauseAfterSending);
-  if (modelIs(e, "QX-RA")) e.clock().sleepMs(e.ListingLength[listingIndex(memory)] + kQxraPause);
-  e.clock().sleepMs(settleMs);
-  uint8_t reply[kFetchReplyLength] = {};
-  if (!e.ReceiveBytes(reply, sizeof reply) ||
-      !std::equal(reply, reply + 4, std::begin(kFetchFrame))) {
-    e.ReportError(err::kNoAck, msg::kCannotReceiveAck);
-    return 0;
-  }
-  status = reply[4];
-  if (status != 0) return e.CheckMemoryStatus(memory, status);
-  if (reply[5] != kFrameEnd) {
-    e.ReportError(err::kNoAck, msg::kCannotReceiveAck);
-    return 0;
-  }
-  if (e.model.extraPauses) e.clock().sleepMs(256);
-  return 1;
-}
-
 // How long the player takes to erase a file before it answers the fetch.
 uint32_t eraseTime(PlayerEngine& e, int memory) {
   if (modelIs(e, "QX-RA") && memory == 1) return 10000;
@@ -150,6 +127,60 @@ void removeEntry(FileList& list, int32_t index) {
   std::move(list.entries.begin() + index + 1, list.entries.begin() + count,
             list.entries.begin() + index);
   list.count = count - 1;
+}
+
+// The SmartMedia card information structure a freshly formatted card carries in physical block
+// 0: the structure in both halves of the page, then the spare area.
+std::vector<uint8_t> cardInformationPage() {
+  static constexpr uint8_t kStructure[] = {
+      0x01, 0x03, 0xD9, 0x01, 0xFF, 0x18, 0x02, 0xDF, 0x01, 0x20, 0x04, 0x00, 0x00, 0x00,
+      0x00, 0x21, 0x02, 0x04, 0x01, 0x22, 0x02, 0x01, 0x01, 0x22, 0x03, 0x02, 0x04, 0x07,
+      0x1A, 0x05, 0x01, 0x03, 0x00, 0x02, 0x0F, 0x1B, 0x08, 0xC0, 0xC0, 0xA1, 0x01, 0x55,
+      0x08, 0x00, 0x20, 0x1B, 0x0A, 0xC1, 0x41, 0x99, 0x01, 0x55, 0x64, 0xF0, 0xFF, 0xFF,
+      0x20, 0x1B, 0x0C, 0x82, 0x41, 0x18, 0xEA, 0x61, 0xF0, 0x01, 0x07, 0xF6, 0x03, 0x01,
+      0xEE, 0x1B, 0x0C, 0x83, 0x41, 0x18, 0xEA, 0x61, 0x70, 0x01, 0x07, 0x76, 0x03, 0x01,
+      0xEE, 0x15, 0x14, 0x05, 0x00, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x00, 0x20,
+      0x20, 0x20, 0x20, 0x00, 0x30, 0x2E, 0x30, 0x00, 0xFF, 0x14, 0x00, 0xFF};
+  static_assert(sizeof kStructure == 110);
+  static constexpr uint8_t kSpare[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00,
+                                       0x0C, 0xCC, 0xC3, 0x00, 0x00, 0x0C, 0xCC, 0xC3};
+  std::vector<uint8_t> page(528, 0);
+  std::copy(std::begin(kStructure), std::end(kStructure), page.begin());
+  std::copy(std::begin(kStructure), std::end(kStructure), page.begin() + 256);
+  std::copy(std::begin(kSpare), std::end(kSpare), page.begin() + 512);
+  return page;
+}
+
+// One write the format makes after the volume is fresh, with its attempts; false when every
+// attempt failed or a stop came first.
+template <typename Write>
+bool writeWithAttempts(PlayerEngine& e, Write write) {
+  for (int attempt = 0; attempt < kFormatWriteAttempts; ++attempt) {
+    if (e.StopRequested) return false;
+    if (write()) return true;
+    if (e.model.extraPauses) e.clock().sleepMs(kPauseAfterSending);
+  }
+  return false;
+}
+
+// What a format writes after the volume: the card information page on the card, the voice
+// coder's tables in the internal memory of QX-L players. False when that failed.
+bool writeAfterFormat(PlayerEngine& e, int memory) {
+  const bool pause = e.model.extraPauses;
+  if (memory == 1) {
+    const std::vector<uint8_t> page = cardInformationPage();
+    if (!writeWithAttempts(e, [&] { return e.base_WritePhysicalBlock(memory, 0, page); }))
+      return false;
+  } else if (modelIs(e, "QX-L")) {
+    if (!writeWithAttempts(e, [&] { return e.WriteEncodingData(); })) return false;
+    if (pause) e.clock().sleepMs(3000);
+    if (!writeWithAttempts(e, [&] { return e.WriteDecodingData(); })) return false;
+  } else {
+    if (pause) e.clock().sleepMs(3000);
+    return true;
+  }
+  if (pause) e.clock().sleepMs(6000);
+  return true;
 }
 
 bool hasDirectories(const PlayerEngine& e) {
@@ -205,7 +236,7 @@ int PlayerEngine::base_DeleteFile(int memory, const std::string& path) {
   TransferState& t = link_.transfer;
   t.zeroProgressLimit = kZeroProgressWhileErasing;
   uint8_t status = 0;
-  const int fetched = exchangeStatus(*this, memory, eraseTime(*this, memory), status);
+  const int fetched = FetchStatusAfter(memory, eraseTime(*this, memory), status);
   t.zeroProgressLimit = kZeroProgressAfterErasing;
   if (!AutoRefresh) listed = listedBefore;
   if (!fetched) return 0;
@@ -214,6 +245,39 @@ int PlayerEngine::base_DeleteFile(int memory, const std::string& path) {
   if (model.extraPauses) clock_.sleepMs(5000);
   ReportProgress(msg::kReady);
   return listAgain(*this, memory, path);
+}
+
+int PlayerEngine::base_FormatMemory(int memory) {
+  constexpr ErrorPairIds kFailure{err::kFormatFailure, msg::kFormatFailure};
+  Frame frame{memoryByte(memory), 'F'};
+  const std::vector<uint8_t>& request = frame.bytes();
+  if (!prepare(*this, memory, request, false)) return 0;
+  ReportProgress(msg::kFormatting);
+  if (!sendRequest(*this, request, kFailure)) return 0;
+  ApplyTimeout(FormatTimeout);
+  const std::vector<uint8_t> reply =
+      receiveReply(*this, request.size(), {err::kFormatAck, msg::kFormatAck});
+  if (reply.empty()) return 0;
+  if (reply != request) {
+    ReportError(kFailure.code, kFailure.message);
+    return 0;
+  }
+
+  uint32_t& listed = ListingLength[listingIndex(memory)];
+  listed = kFormatListingLength;
+  TransferState& t = link_.transfer;
+  t.zeroProgressLimit = kZeroProgressWhileFormatting;
+  uint8_t status = 0;
+  const int fetched = FetchStatusAfter(memory, kFormatTime, status);
+  t.zeroProgressLimit = kZeroProgressAfterErasing;
+  if (!fetched) return 0;
+  listed = 0;
+  if (model.extraPauses) clock_.sleepMs(3000);
+
+  if (!writeAfterFormat(*this, memory)) return 0;
+  fileList(memory).count = 0;
+  ReportProgress(msg::kReady);
+  return AutoRefresh ? RefreshRootDir(memory) : 1;
 }
 
 int PlayerEngine::base_ReplaceFile(int memory, const std::string& name, int position) {
@@ -287,11 +351,12 @@ int PlayerEngine::base_MakeDir(int memory, const std::string& path) {
 
   ApplyTimeout(WriteTimeout);
   uint8_t status = 0;
-  if (!exchangeStatus(*this, memory, 0, status)) return 0;
+  if (!FetchStatusAfter(memory, 0, status)) return 0;
   // The exchange paused 256 ms after a status of 0 only with ExtraPauses; here it always does.
   if (status == 0 && !model.extraPauses) clock_.sleepMs(256);
   if (model.extraPauses) clock_.sleepMs(2000);
 
+  // Every file command's own pause before it ends, after the one above.
   if (model.extraPauses) clock_.sleepMs(2000);
   ReportProgress(msg::kReady);
   return AutoRefresh ? base_ListDir(memory, path) : 1;

@@ -85,6 +85,11 @@ int PlayerEngine::CheckMemoryStatus(int memory, uint8_t status) {
 }
 
 int PlayerEngine::FetchStatus(int memory) {
+  uint8_t status = 0;
+  return FetchStatusAfter(memory, 0, status);
+}
+
+int PlayerEngine::FetchStatusAfter(int memory, uint32_t settleMs, uint8_t& status) {
   if (StopRequested) return 0;
   if (!SendBytes(kFetchFrame, sizeof kFetchFrame)) {
     ReportError(err::kUnableToExecute, msg::kUnableToExecute);
@@ -92,13 +97,15 @@ int PlayerEngine::FetchStatus(int memory) {
   }
   if (model.extraPauses) clock_.sleepMs(64);
   if (modelStartsWith("QX-RA")) clock_.sleepMs(ListingLength[memory == 1 ? 0 : 1] + 2000);
+  if (settleMs != 0) clock_.sleepMs(settleMs);
   uint8_t reply[kFetchReplyLength] = {};
   if (!ReceiveBytes(reply, sizeof reply) || reply[0] != kFetchFrame[0] ||
       reply[1] != kFetchFrame[1] || reply[2] != kFetchFrame[2] || reply[3] != kFetchFrame[3]) {
     ReportError(err::kNoAck, msg::kCannotReceiveAck);
     return 0;
   }
-  if (reply[4] != 0) return CheckMemoryStatus(memory, reply[4]);
+  status = reply[4];
+  if (status != 0) return CheckMemoryStatus(memory, status);
   if (reply[5] != kFrameEnd) {
     ReportError(err::kNoAck, msg::kCannotReceiveAck);
     return 0;

@@ -75,7 +75,11 @@ class PlayerEngine : protected LinkHost {
   virtual void base_MakeUniqueName(int memory, std::string& out, const std::string& name, int max);
   virtual int base_SetFontName(const char* text);
   virtual int base_SetDateTime();
-  virtual int base_OpenStream(int memory, const std::string& name, uint32_t size);
+  // type is not used; storedSize gets what the player holds of the file already.
+  virtual int base_OpenStream(int memory, const std::string& type, const std::string& name,
+                              int32_t size, int16_t year, uint16_t month, uint16_t day,
+                              uint16_t hour, uint16_t minute, uint16_t second,
+                              uint32_t& storedSize);
   virtual int base_CloseFile(int memory);
   virtual int base_SetVolumeLabel(int memory, const std::string& label);
   virtual int base_GetSongInfo(int memory, const std::string& path, std::string& title,
@@ -97,6 +101,9 @@ class PlayerEngine : protected LinkHost {
   int CheckLink(int memory, uint8_t n);
   int CheckMemoryStatus(int memory, uint8_t status);
   int FetchStatus(int memory);
+  // The fetch exchange for commands the player works on for a while after their reply: settleMs
+  // more before reading the status, whose byte goes to status.
+  int FetchStatusAfter(int memory, uint32_t settleMs, uint8_t& status);
   void ParseFileList(FileList& list, const uint8_t* data, uint32_t length);
   // 0 when a and b name the same file, -1 or 1 otherwise.
   int CompareNames(const std::string& a, const std::string& b) const;
@@ -125,6 +132,7 @@ class PlayerEngine : protected LinkHost {
   void setNotifications(EngineNotifications* sink) { sink_ = sink; }
   // The host that shows message boxes; none: they go to stderr.
   void setControlSite(ControlSite* site) { site_ = site; }
+  ControlSite* controlSite() const { return site_; }
 
   // Settings and state the control reads and writes.
   int LinkKind = kLinkEcp;

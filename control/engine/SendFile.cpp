@@ -20,6 +20,7 @@
 #include "PlayerEngine.h"
 #include "ShortName.h"
 #include "TitleImage.h"
+#include "UploadSteps.h"
 #include "link/ByteOrder.h"
 #include "link/ErrorCodes.h"
 #include "link/Frame.h"
@@ -31,19 +32,10 @@ namespace {
 constexpr size_t kVoiceHeaderBytes = 48;
 constexpr uint16_t kVoiceFormatTag = 0x0350;
 constexpr size_t kVoiceFormatOffset = 20;
-constexpr uint32_t kBlocksPerRead = 7;
 constexpr uint32_t kReadSlack = 512;
-// Players ask for 512 to 16384 bytes; an exponent far beyond that is a garbled answer and would
-// have us allocate gigabytes.
-constexpr uint64_t kLargestBlock = 1u << 20;
 constexpr uint32_t kSmallCardBytes = 0x800000;
-constexpr uint32_t kSmallCardHeader = 8192;
 constexpr int32_t kLargestFile = INT32_MAX;  // the bytes sent are counted in 32 signed bits
-constexpr size_t kLargestShortFrameLength = 255;
 constexpr uint8_t kFileExistsMark = '?';
-constexpr char kSizeDiffers[] = "The size is different with the size of the previous open.";
-constexpr const char* kTitleImageExtensions[] = {".MP3", ".AAC", ".SM3", ".WMA",
-                                                 ".SC4", ".SMP", ".DGF"};
 constexpr uint8_t kStationCheck[] = {':', 'D', '.'};
 
 // The PC file being sent: read only, closed with the upload.
@@ -86,21 +78,6 @@ class SourceFile {
   uint64_t size_ = 0;
   std::time_t modified_ = 0;
 };
-
-std::string afterLast(const std::string& text, const char* separators) {
-  const size_t at = text.find_last_of(separators);
-  return at == std::string::npos ? text : text.substr(at + 1);
-}
-
-// Name characters that fit in the root directory's remaining entries: 13 per 32-byte entry.
-int32_t roomFor(int64_t bytesLeft) { return bytesLeft > 0 ? int32_t(bytesLeft / 32 * 13) : 0; }
-
-// The number of a code page given by its iconv name ("CP949" gives 949), 0 when it has none.
-int32_t codePageNumber(const std::string& name) {
-  const size_t digits = name.find_first_of("0123456789");
-  if (digits == std::string::npos) return 0;
-  return static_cast<int32_t>(std::strtol(name.c_str() + digits, nullptr, 10));
-}
 
 void setEntryName(FileEntry& entry, const std::string& shortName) {
   entry.name.fill(' ');
@@ -157,7 +134,6 @@ class FileUpload {
     }
     return false;
   }
-  uint32_t listingLength() const { return e_.ListingLength[memory_ == 1 ? 0 : 1]; }
 
   // Refusals here leave the link as it was.
   bool checkLocally() {
@@ -218,21 +194,7 @@ class FileUpload {
   }
 
   void makeTitleImage() {
-    if (!e_.model.titleImageModels) return;
-    const auto* end = std::end(kTitleImageExtensions);
-    if (std::find(std::begin(kTitleImageExtensions), end, extension_) == end) return;
-    if (!image_.load()) return;
-    if (e_.AutoCodePage) e_.CodePage = codePageNumber(playerCodePage());
-    TitleImageText text;
-    text.fontSource = e_.SelectFontSource;
-    text.fontName = e_.FontName;
-    text.codePage = e_.CodePage;
-    text.headerTag = e_.model.fontHeaderTag;
-    text.shortName = shortName_;
-    text.text = source_;
-    if (!image_.draw(text)) return;
-    imageBytes_ = memory_ == 1 && list_.totalSpace < kSmallCardBytes ? kSmallCardHeader
-                                                                     : TitleImage::kImageBytes;
+    imageBytes_ = drawTitleImage(e_, image_, memory_, shortName_, source_);
     bytesTotal_ += imageBytes_;
   }
 
@@ -273,7 +235,7 @@ class FileUpload {
     frame.addBe16(fat_.date).addBe16(fat_.time).addBe32(static_cast<uint32_t>(bytesTotal_));
     frame.add(static_cast<uint8_t>(timeout)).add(uint8_t{0});
     frame.add(static_cast<uint8_t>(shortName_.size())).add(shortName_);
-    bool fits = shortName_.size() <= kLargestShortFrameLength;
+    bool fits = shortName_.size() <= kLargestAnnouncement;
     if (longForm()) {
       const int max = modelIs("QX-51") || modelIs("QX-RB") ? 70 : 80;
       std::string longName;
@@ -282,13 +244,13 @@ class FileUpload {
         longName.replace(longName.size() - 3, 3, "SC4");
       const std::u16string utf16 = toUtf16(afterLast(longName, "\\"), playerCodePage());
       longNameBytes_ = 2 * utf16.size();
-      fits = fits && longNameBytes_ <= kLargestShortFrameLength;
+      fits = fits && longNameBytes_ <= kLargestAnnouncement;
       frame.add(uint8_t{0}).add(static_cast<uint8_t>(longNameBytes_));
       for (char16_t c : utf16) frame.add({static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)});
     }
     frame_ = frame.bytes();
     // The player reads one length byte: a longer announcement cannot be made.
-    if (fits && frame_.size() - 3 <= kLargestShortFrameLength) return true;
+    if (fits && frame_.size() - 3 <= kLargestAnnouncement) return true;
     e_.ReportError(err::kFileInfoSend, msg::kFileInfoSend);
     return false;
   }
@@ -310,24 +272,10 @@ class FileUpload {
 
   bool checkBeforeSending() {
     if (listed(shortName_, false)) return refuse(err::kFileExists, msg::kSameFileExists);
-    const int64_t used = listingLength();
-    if (IsTopLevelPath(shortName_) && !e_.model.changeDirModels) {
-      if (modelIs("WRT-K450")) {
-        if (list_.count > 98) return refuse(err::kRootDirFull, msg::kRootDirFull);
-      } else {
-        int32_t room = roomFor(7968 - used);
-        if (modelIs("QX-RA")) room -= 260;
-        const int32_t need = longForm() ? int32_t(longNameBytes_ / 2) : 13;
-        if (room < need) return refuse(err::kRootDirFull, msg::kRootDirFull);
-      }
-    }
-    if (e_.model.changeDirModels) {
-      int64_t cap = 16352;
-      if (IsTopLevelPath(target_) || (memory_ == 1 && list_.totalSpace <= kSmallCardBytes))
-        cap = 8160;
-      if (roomFor(cap - used) < int32_t(longNameBytes_ / 2))
-        return refuse(err::kRootDirFull, msg::kRootDirFull);
-    }
+    const int32_t longNameChars = int32_t(longNameBytes_ / 2);
+    if (!rootDirectoryHasRoom(e_, memory_, shortName_, target_, longForm() ? longNameChars : 13,
+                              longNameChars))
+      return false;
     if (memory_ == 1 && e_.WriteProtected)
       return refuse(err::kWriteProtected, msg::kWriteProtected);
     if (list_.freeSpace < bytesTotal_)
@@ -352,7 +300,7 @@ class FileUpload {
     if (!e_.ReceiveBytes(reply, qxra ? 12 : 11)) return refuse(err::kFileInfo, msg::kNoFileInfo);
     switch (reply[4]) {
       case 1:
-        e_.ReportErrorText(err::kFileExists, kSizeDiffers);
+        e_.ReportErrorText(err::kFileExists, kSizeDiffersText);
         return false;
       case 2:
         return refuse(err::kInsufficientSpace, msg::kInsufficientSpace);
@@ -385,18 +333,12 @@ class FileUpload {
   }
 
   bool setUpBlocks() {
-    const uint64_t blockSize = uint64_t{512} << (exponent_ % 32);
-    if (blockSize > kLargestBlock) return refuse(err::kNoSendMemory, msg::kNoSendMemory);
-    e_.BlockSize = static_cast<uint32_t>(blockSize);
-    const size_t staging = kBlocksPerRead * e_.BlockSize;
+    if (!setUpSendBlocks(e_, exponent_, kStagedBlocks)) return false;
     try {
-      e_.SendBuffer.assign(staging, 0);
-      e_.EccSector.assign(p_.eccMode ? staging : 0, 0);
-      readBuffer_.assign(staging + kReadSlack, 0);
+      readBuffer_.assign(size_t{kStagedBlocks} * e_.BlockSize + kReadSlack, 0);
     } catch (const std::bad_alloc&) {
       return refuse(err::kNoSendMemory, msg::kNoSendMemory);
     }
-    e_.SendBufferFill = e_.EccSectorFill = 0;
     t_.usbLargePackets = false;
     if (!newForm() && !usb()) {
       if (!e_.SendBytes(kStationCheck, sizeof kStationCheck))
@@ -410,7 +352,7 @@ class FileUpload {
 
   // Reads the next part of the file into the read buffer.
   bool readMore() {
-    const uint64_t part = std::min<uint64_t>(kBlocksPerRead * e_.BlockSize, left_);
+    const uint64_t part = std::min<uint64_t>(kStagedBlocks * e_.BlockSize, left_);
     return file_.read(readBuffer_.data(), static_cast<size_t>(part)) || readFailed();
   }
 
@@ -421,18 +363,13 @@ class FileUpload {
     if (qxl()) e_.clock_.sleepMs(500);
 
     const uint32_t block = e_.BlockSize;
-    t_.usbCommandPhase = false;
-    t_.usbPacketSize = block + (p_.eccMode ? (usb() ? 64u : 6u) * (block / 512) : 0u);
-    t_.commandSequence = t_.dataSequence = t_.readSequence = 0;
-    p_.bytesSent = 0;
-    p_.sendStartTick = e_.clock_.nowMs();
-    p_.bytesTotal = static_cast<uint32_t>(bytesTotal_);
+    enterDataPhase(e_, static_cast<uint32_t>(bytesTotal_));
 
     if (imageBytes_ && !e_.SendFileData(memory_, image_.image(), imageBytes_)) return false;
     image_.release();
 
     for (;;) {
-      for (uint32_t i = 0; i < kBlocksPerRead; ++i) {
+      for (uint32_t i = 0; i < kStagedBlocks; ++i) {
         const uint8_t* data = readBuffer_.data() + size_t{i} * block;
         if (left_ < block) {
           if (left_ > 0 && !e_.SendFileData(memory_, data, static_cast<uint32_t>(left_)))

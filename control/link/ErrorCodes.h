@@ -85,6 +85,9 @@ constexpr int kDeleteSend = 89;
 constexpr int kMakeDir = 104;
 constexpr int kRemoveDir = 105;
 constexpr int kDirExists = 126;
+// Formatting.
+constexpr int kFormatAck = 6;
+constexpr int kFormatFailure = 20;
 }  // namespace err
 
 namespace msg {
@@ -196,6 +199,10 @@ constexpr int kRemovingDir = 1158;
 constexpr int kRemoveDirFailure = 1159;
 constexpr int kExtensionChange = 1185;
 constexpr int kDirExists = 1186;
+// Formatting.
+constexpr int kFormatting = 1046;
+constexpr int kFormatFailure = 1047;
+constexpr int kFormatAck = 1048;
 }  // namespace msg
 
 }  // namespace plyrlink

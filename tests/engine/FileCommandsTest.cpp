@@ -154,6 +154,21 @@ TEST(Delete, StoredListLosesTheEntryOrIsFetchedAgain) {
   }
 }
 
+// A stop from another thread as the delete starts: nothing is sent or reported, the file stays.
+TEST(Delete, StopBeforeTheRequestSendsNothing) {
+  FileRig f("QX-63");
+  f.put(kInternal, "\\", "A.MP3");
+  ASSERT_TRUE(f.connect());
+  ASSERT_EQ(f.engine().base_ListRootDir(kInternal), 1);
+  f.rig.seen.afterMessage = [&](const std::string& text) {
+    if (text == messageText(1042)) stopFromAnotherThread(f.engine());
+  };
+  EXPECT_EQ(f.engine().base_DeleteFile(kInternal, "A.MP3"), 0);
+  EXPECT_TRUE(f.rig.seen.errors.empty());
+  EXPECT_TRUE(f.framesOf('E').empty());
+  EXPECT_TRUE(found(f.volume(kInternal), "\\", "A.MP3"));
+}
+
 // --- Write protection ---------------------------------------------------------------------------
 
 // Every change of a write-protected card fails with message 1144 before its frame is sent; the
@@ -184,6 +199,7 @@ TEST(WriteProtection, CardRefusesEveryChangeBeforeAnythingIsSent) {
         {"delete", e.base_DeleteFile(kCard, "SONG.MP3")},
         {"replace", e.base_ReplaceFile(kCard, "SONG.MP3", 0)},
         {"rename", e.base_RenameFile(kCard, "\\SONG.MP3", "NEW")},
+        {"format", e.base_FormatMemory(kCard)},
     };
     if (directories) {
       results.emplace_back("make dir", e.base_MakeDir(kCard, "\\NEWDIR"));
@@ -193,7 +209,7 @@ TEST(WriteProtection, CardRefusesEveryChangeBeforeAnythingIsSent) {
     const std::vector<int> expected(results.size(), 103);
     EXPECT_EQ(f.rig.seen.errorCodes(), expected);
     for (const auto& error : f.rig.seen.errors) EXPECT_EQ(error.second, messageText(1144));
-    for (int command : {int{'E'}, int{'P'}, int{'N'}, 0xE0, 0xE1})
+    for (int command : {int{'E'}, int{'P'}, int{'N'}, int{'F'}, 0xE0, 0xE1})
       EXPECT_TRUE(f.framesOf(command).empty()) << command;
     EXPECT_TRUE(found(f.volume(kCard), "\\", "SONG.MP3"));
 

@@ -164,4 +164,47 @@ TEST(Transfer, WriteProtectedCard) {
   EXPECT_NE(t.rig.memory(Memory::Card).find("\\", "SONG.MP3", info), FatStatus::Ok);
 }
 
+// A stop from another thread as the copy starts to be written or half-way through ends it at the
+// next block without a report; the target memory stays consistent and the next operation works.
+TEST(Transfer, StopWhileWritingLeavesTheTargetClean) {
+  if (!toolAvailable("fsck.fat")) GTEST_SKIP() << "fsck.fat is needed for this check";
+  struct Case {
+    int kind;
+    bool halfWay;  // else as the writing starts
+  } cases[] = {{kLinkUsb, true}, {kLinkUsb, false}, {kLinkEcp, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << (c.halfWay ? " half-way" : " at the start"));
+    TransferRig t(c.kind);
+    const Bytes data = patterned(300000);
+    putFile(t.rig, kInternal, "LONG.MP3", data);
+    ASSERT_TRUE(t.connectAndList());
+    // Writing starts after the figure (size, 2 x size); its own figures then count from size / 2
+    // to size.
+    bool writing = false;
+    size_t stoppedAfter = 0;
+    t.rig.seen.afterCopied = [&] {
+      const auto& last = t.rig.seen.copied.back();
+      writing = writing || last.total == 2 * data.size();
+      const bool now =
+          writing &&
+          (!c.halfWay || (last.current > data.size() * 3 / 4 && last.current < data.size()));
+      if (stoppedAfter == 0 && now) {
+        stoppedAfter = t.rig.seen.copied.size();
+        plyrtest::stopFromAnotherThread(*t.rig.engine);
+      }
+    };
+    EXPECT_EQ(t.rig.engine->base_TransferFile(kInternal, "LONG.MP3"), 0);
+    ASSERT_NE(stoppedAfter, 0u);
+    EXPECT_TRUE(t.rig.seen.errors.empty());
+    EXPECT_EQ(t.rig.seen.copied.size(), stoppedAfter);  // no block after the stop
+    t.rig.engine->base_Disconnect();
+    const std::string fsck = "fsck.fat -n '" + t.rig.imagePath(Memory::Card) + "' >/dev/null";
+    EXPECT_EQ(std::system(fsck.c_str()), 0);
+
+    t.rig.seen.afterCopied = nullptr;
+    ASSERT_TRUE(t.connectAndList());
+    EXPECT_EQ(t.rig.engine->base_GetPlayerStatus(), 1);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,116 @@
+#include "UploadSteps.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <new>
+
+#include "FileNames.h"
+#include "PlayerEngine.h"
+#include "TitleImage.h"
+#include "link/ErrorCodes.h"
+#include "platform/CodePage.h"
+
+namespace plyrlink {
+
+namespace {
+// Players ask for 512 to 16384 bytes; an exponent far beyond that is a garbled answer and would
+// have us allocate gigabytes.
+constexpr uint64_t kLargestBlock = 1u << 20;
+constexpr uint32_t kSmallCardBytes = 0x800000;
+constexpr uint32_t kSmallCardHeader = 8192;
+constexpr const char* kTitleImageExtensions[] = {".MP3", ".AAC", ".SM3", ".WMA",
+                                                 ".SC4", ".SMP", ".DGF"};
+
+// Name characters that fit in the root directory's remaining entries: 13 per 32-byte entry.
+int32_t roomFor(int64_t bytesLeft) { return bytesLeft > 0 ? int32_t(bytesLeft / 32 * 13) : 0; }
+
+// The number of a code page given by its iconv name ("CP949" gives 949), 0 when it has none.
+int32_t codePageNumber(const std::string& name) {
+  const size_t digits = name.find_first_of("0123456789");
+  if (digits == std::string::npos) return 0;
+  return static_cast<int32_t>(std::strtol(name.c_str() + digits, nullptr, 10));
+}
+
+bool refuse(PlayerEngine& e, int code, int message) {
+  e.ReportError(code, message);
+  return false;
+}
+}  // namespace
+
+std::string afterLast(const std::string& text, const char* separators) {
+  const size_t at = text.find_last_of(separators);
+  return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+uint32_t drawTitleImage(PlayerEngine& e, TitleImage& image, int memory,
+                        const std::string& shortName, const std::string& text) {
+  if (!e.model.titleImageModels) return 0;
+  const std::string extension = GetExtension(shortName);
+  const auto* end = std::end(kTitleImageExtensions);
+  if (std::find(std::begin(kTitleImageExtensions), end, extension) == end) return 0;
+  if (!image.load()) return 0;
+  if (e.AutoCodePage) e.CodePage = codePageNumber(playerCodePage());
+  TitleImageText drawn;
+  drawn.fontSource = e.SelectFontSource;
+  drawn.fontName = e.FontName;
+  drawn.codePage = e.CodePage;
+  drawn.headerTag = e.model.fontHeaderTag;
+  drawn.shortName = shortName;
+  drawn.text = text;
+  if (!image.draw(drawn)) return 0;
+  const bool smallCard = memory == 1 && e.fileList(memory).totalSpace < kSmallCardBytes;
+  return smallCard ? kSmallCardHeader : static_cast<uint32_t>(TitleImage::kImageBytes);
+}
+
+bool rootDirectoryHasRoom(PlayerEngine& e, int memory, const std::string& shortName,
+                          const std::string& target, int32_t needChars, int32_t longNameChars) {
+  const FileList& list = e.fileList(memory);
+  const int64_t used = e.ListingLength[memory == 1 ? 0 : 1];
+  const std::string& model = e.process().playerModel;
+  if (IsTopLevelPath(shortName) && !e.model.changeDirModels) {
+    if (modelMatches(model, "WRT-K450")) {
+      if (list.count > 98) return refuse(e, err::kRootDirFull, msg::kRootDirFull);
+    } else {
+      int32_t room = roomFor(7968 - used);
+      if (modelMatches(model, "QX-RA")) room -= 260;
+      if (room < needChars) return refuse(e, err::kRootDirFull, msg::kRootDirFull);
+    }
+  }
+  if (e.model.changeDirModels) {
+    int64_t cap = 16352;
+    if (IsTopLevelPath(target) || (memory == 1 && list.totalSpace <= kSmallCardBytes)) cap = 8160;
+    if (roomFor(cap - used) < longNameChars) return refuse(e, err::kRootDirFull, msg::kRootDirFull);
+  }
+  return true;
+}
+
+bool setUpSendBlocks(PlayerEngine& e, uint8_t exponent, uint32_t blocks) {
+  const uint64_t blockSize = uint64_t{512} << (exponent % 32);
+  if (blockSize > kLargestBlock) return refuse(e, err::kNoSendMemory, msg::kNoSendMemory);
+  e.BlockSize = static_cast<uint32_t>(blockSize);
+  const size_t staging = size_t{blocks} * e.BlockSize;
+  try {
+    e.SendBuffer.assign(staging, 0);
+    e.EccSector.assign(e.process().eccMode ? staging : 0, 0);
+  } catch (const std::bad_alloc&) {
+    return refuse(e, err::kNoSendMemory, msg::kNoSendMemory);
+  }
+  e.SendBufferFill = e.EccSectorFill = 0;
+  return true;
+}
+
+void enterDataPhase(PlayerEngine& e, uint32_t bytesTotal) {
+  TransferState& t = e.transferState();
+  ProcessState& p = e.process();
+  const uint32_t block = e.BlockSize;
+  const uint32_t eccPerSector = e.LinkKind == kLinkUsb ? 64u : 6u;
+  t.usbCommandPhase = false;
+  t.usbPacketSize = block + (p.eccMode ? eccPerSector * (block / 512) : 0u);
+  t.commandSequence = t.dataSequence = t.readSequence = 0;
+  p.bytesSent = 0;
+  p.sendStartTick = e.clock().nowMs();
+  p.bytesTotal = bytesTotal;
+}
+
+}  // namespace plyrlink
