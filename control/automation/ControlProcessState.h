@@ -13,6 +13,8 @@ struct ControlProcessState {
   ConnectionMode connectionMode = ConnectionMode::PerCall;
   bool FatalErrorSeen = false;
   bool UserBreakSeen = false;
+  // Controls made through the class factory and not yet released.
+  int liveObjects = 0;
 };
 
 ControlProcessState& controlProcessState();
