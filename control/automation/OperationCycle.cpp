@@ -14,7 +14,7 @@ constexpr uint32_t kRetryPauseMs = 1000;
 std::string retryMessage(int attempt) { return "Retry " + std::to_string(attempt) + " ..."; }
 
 // The engine cannot open a link that is still open (after an attempt whose operation failed, or
-// a link the container holds), so that one is closed first.
+// a link the container holds), so the cycle closes that one first.
 int connectAfresh(PlayerEngine& e) {
   if (e.Connected) e.base_Disconnect();
   return e.base_Connect();
@@ -103,7 +103,8 @@ int forcedRetryCycle(CTunelinkCtrl& ctrl, const EngineOperation& operation) {
 
 int oneShotCall(CTunelinkCtrl& ctrl, const EngineOperation& operation) {
   PlayerEngine& e = ctrl.engine();
-  const int connected = connectAfresh(e);
+  // A plain connect: an open stream keeps its buffered data for the close.
+  const int connected = e.base_Connect();
   if (connected != 1) return connected;
   const int result = operation();
   e.base_Disconnect();

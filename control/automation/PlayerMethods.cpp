@@ -40,7 +40,8 @@ Variant stationVersion(CTunelinkCtrl& c) {
   PlayerEngine& e = c.engine();
   std::string version;
   e.Quiet = 1;
-  // Also in Held mode: its disconnect closes the held link.
+  // Also in Held mode, where the held link is closed first: the engine opens no link twice.
+  if (e.Connected) e.base_Disconnect();
   oneShotCall(c, [&e, &version] {
     e.Quiet = 1;
     version = e.base_GetStationVersion();
