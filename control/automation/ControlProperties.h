@@ -1,6 +1,8 @@
 #pragma once
 // The control's properties as members, named as containers see them. Identification strings and
-// the status file name hold bytes of the player code page, as the engine gives them.
+// the status file name hold bytes of the player code page, as the engine gives them. Everything
+// starts at 0, FALSE or empty; the persisted properties take their defaults from the property
+// walk when the control is reset.
 
 #include <cstdint>
 #include <string>
@@ -8,17 +10,17 @@
 namespace plyrlink {
 
 struct ControlProperties {
-  int32_t LPTID = 1;
-  int32_t ConTimeOut = 3000;
-  int32_t FormatTimeOut = 60000;
-  int32_t WriteTimeOut = 5000;
-  int32_t ReadTimeOut = 5000;
-  int32_t EraseTimeOut = 60000;
-  int32_t FileInfoTimeOut = 10000;
+  int32_t LPTID = 0;
+  int32_t ConTimeOut = 0;
+  int32_t FormatTimeOut = 0;
+  int32_t WriteTimeOut = 0;
+  int32_t ReadTimeOut = 0;
+  int32_t EraseTimeOut = 0;
+  int32_t FileInfoTimeOut = 0;
   int32_t Retry = 0;
-  int32_t ReplaceTimeOut = 10000;
-  int32_t RenameTimeOut = 10000;
-  bool ECP = true;
+  int32_t ReplaceTimeOut = 0;
+  int32_t RenameTimeOut = 0;
+  bool ECP = false;
   std::string PlayerVersion;
   std::string PlayerDate;
   std::string PlayerModel;
@@ -38,7 +40,7 @@ struct ControlProperties {
   bool EPP = false;
   int32_t USBICG = 0;
   bool PlayerECC = false;
-  bool AutoRefresh = true;
+  bool AutoRefresh = false;
   int32_t USBIBG = 0;
   bool F2ROLD = false;
   bool Card = false;
