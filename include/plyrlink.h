@@ -81,6 +81,12 @@ int32_t plyrlink_advise(plyrlink_control* control, plyrlink_event_callback callb
                         int32_t* cookie);
 int32_t plyrlink_unadvise(plyrlink_control* control, int32_t cookie);
 
+/* Shows a message box of the control (a text and a caption, UTF-8); without a site the control
+ * writes its messages to stderr. A null callback removes the site. */
+typedef void (*plyrlink_message_callback)(void* context, const char* text, const char* caption);
+int32_t plyrlink_set_site(plyrlink_control* control, plyrlink_message_callback callback,
+                          void* context);
+
 /* The persisted properties as the binary block; length receives the size needed. */
 int32_t plyrlink_save(plyrlink_control* control, uint8_t* buffer, uint32_t capacity,
                       uint32_t* length);

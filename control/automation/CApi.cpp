@@ -41,6 +41,7 @@ struct ControlFunctions {
   int32_t (*deviceChange)(plyrlink_control*, int32_t);
   int32_t (*draw)(plyrlink_control*, uint32_t*, int32_t, int32_t, int32_t);
   int32_t (*showPropertyPage)(plyrlink_control*);
+  int32_t (*setSite)(plyrlink_control*, plyrlink_message_callback, void*);
 };
 
 // Strings and arrays handed out, kept until the next call or the end of an event.
@@ -145,6 +146,14 @@ struct CallbackSink final : plyrlink::EventSink {
   }
 };
 
+struct CallbackSite final : plyrlink::ControlSite {
+  plyrlink_message_callback callback = nullptr;
+  void* context = nullptr;
+  void showMessage(const std::string& text, const std::string& caption) override {
+    callback(context, text.c_str(), caption.c_str());
+  }
+};
+
 }  // namespace
 
 struct plyrlink_control {
@@ -152,6 +161,7 @@ struct plyrlink_control {
   std::unique_ptr<CTunelinkCtrl> ctrl;
   OutgoingValues outgoing;
   std::vector<std::unique_ptr<CallbackSink>> sinks;
+  CallbackSite site;
 };
 
 namespace {
@@ -251,9 +261,18 @@ int32_t showPropertyPage(plyrlink_control* control) {
   });
 }
 
+int32_t setSite(plyrlink_control* control, plyrlink_message_callback callback, void* context) {
+  return guarded([&] {
+    control->site.callback = callback;
+    control->site.context = context;
+    control->ctrl->setSite(callback ? &control->site : nullptr);
+    return PLYRLINK_OK;
+  });
+}
+
 const ControlFunctions kFunctions = {
-    releaseControl, getIdsOfNames, invoke,       advise, unadvise,
-    save,           load,          deviceChange, draw,   showPropertyPage};
+    releaseControl, getIdsOfNames, invoke, advise,           unadvise, save,
+    load,           deviceChange,  draw,   showPropertyPage, setSite};
 
 int32_t createInstance(plyrlink_control** control) {
   if (!control) return PLYRLINK_E_INVALIDARG;
@@ -332,6 +351,11 @@ int32_t plyrlink_advise(plyrlink_control* control, plyrlink_event_callback callb
 
 int32_t plyrlink_unadvise(plyrlink_control* control, int32_t cookie) {
   return control ? control->functions->unadvise(control, cookie) : PLYRLINK_E_INVALIDARG;
+}
+
+int32_t plyrlink_set_site(plyrlink_control* control, plyrlink_message_callback callback,
+                          void* context) {
+  return control ? control->functions->setSite(control, callback, context) : PLYRLINK_E_INVALIDARG;
 }
 
 int32_t plyrlink_save(plyrlink_control* control, uint8_t* buffer, uint32_t capacity,

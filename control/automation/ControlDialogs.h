@@ -8,8 +8,10 @@ namespace plyrlink {
 
 class CTunelinkCtrl;
 
-inline constexpr const char* kControlTypeName = "KVL MP3 Player Control";
-inline constexpr const char* kPropertyPageTypeName = "KVL MP3 Player Property Page";
+// String 1 and string 2 of the control: its type name and its property page's, in the
+// language of the user's locale.
+std::string controlTypeName();
+std::string propertyPageTypeName();
 
 // A modal message box with the control's name as its caption.
 void showControlMessage(CTunelinkCtrl& ctrl, const std::string& text);

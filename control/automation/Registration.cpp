@@ -34,7 +34,7 @@ int32_t registerServer(const std::string& registryPath, const std::string& modul
   if (!file.save(registryPath)) return SELFREG_E_TYPELIB;
 
   file.setSection(controlSection(), {{"ProgID", std::string(kControlProgId)},
-                                     {"TypeName", kControlTypeName},
+                                     {"TypeName", controlTypeName()},
                                      {"Module", modulePath},
                                      {"ToolboxBitmap", "1"},
                                      {"ThreadingModel", "Apartment"},
@@ -44,7 +44,7 @@ int32_t registerServer(const std::string& registryPath, const std::string& modul
                                      {"TypeLibVersion", kTypeLibVersion}});
   file.setSection(progIdSection(std::string(kControlProgId)),
                   {{"CLSID", std::string(kControlClassGuid.text)}});
-  file.setSection(pageSection(), {{"TypeName", kPropertyPageTypeName}, {"Module", modulePath}});
+  file.setSection(pageSection(), {{"TypeName", propertyPageTypeName()}, {"Module", modulePath}});
   return file.save(registryPath) ? S_OK : SELFREG_E_CLASS;
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "ControlRig.h"
+#include "automation/Guids.h"
 
 using namespace plyrlink;
 using namespace plyrtest;
@@ -131,6 +132,27 @@ TEST(VariantTest, ConversionsKeepValuesThatFit) {
   EXPECT_FALSE(Variant::string("1").convertedTo(VarType::I4));
   EXPECT_FALSE(Variant::i4(1).convertedTo(VarType::String));
   EXPECT_EQ(Variant::bytes({1, 2, 3}).asBytes()->bounds, (std::vector<ArrayBound>{{0, 3}}));
+}
+
+}  // namespace
+
+namespace {
+
+// Containers find the classes and interfaces by these; each is a distinct, well-formed GUID.
+TEST(Dispatch, IdentifiersAreDistinctGuids) {
+  const Guid guids[] = {kTypeLibraryGuid, kDispatchInterfaceGuid, kEventInterfaceGuid,
+                        kControlClassGuid, kPropertyPageClassGuid};
+  std::set<std::string_view> seen;
+  for (const Guid& g : guids) {
+    EXPECT_TRUE(seen.insert(g.text).second) << g.text;
+    ASSERT_EQ(g.text.size(), 38u) << g.text;
+    EXPECT_EQ(g.text.front(), '{');
+    EXPECT_EQ(g.text.back(), '}');
+    for (size_t i : {9u, 14u, 19u, 24u}) EXPECT_EQ(g.text[i], '-') << g.text;
+  }
+  EXPECT_EQ(kTypeLibraryName, "TUNELINKVECPLib");
+  EXPECT_EQ(kDispatchInterfaceName, "_DTunelinkvECP");
+  EXPECT_EQ(kEventInterfaceName, "_DTunelinkvECPEvents");
 }
 
 }  // namespace

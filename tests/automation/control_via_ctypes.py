@@ -30,6 +30,7 @@ class Variant(Structure):
 
 
 EventCallback = CFUNCTYPE(None, c_void_p, c_int32, POINTER(Variant), c_uint32)
+MessageCallback = CFUNCTYPE(None, c_void_p, c_char_p, c_char_p)
 
 
 def python_value(v):
@@ -85,6 +86,10 @@ class Control:
         cookie = c_int32()
         check(lib.plyrlink_advise(self.handle, self._callback, None, byref(cookie)) == 0,
               "advised")
+        self.messages = []
+        self._site = MessageCallback(
+            lambda _context, text, _caption: self.messages.append(text.decode("utf-8")))
+        check(lib.plyrlink_set_site(self.handle, self._site, None) == 0, "site set")
 
     def _on_event(self, _context, dispid, args, count):
         self.events.append((EVENT_NAMES[dispid], [python_value(args[i]) for i in range(count)]))
@@ -140,7 +145,8 @@ def declare(lib):
                                     POINTER(Variant)]
     lib.plyrlink_advise.argtypes = [c_void_p, EventCallback, c_void_p, POINTER(c_int32)]
     lib.plyrlink_save.argtypes = [c_void_p, POINTER(c_uint8), c_uint32, POINTER(c_uint32)]
-    for name in ("plyrlink_create", "plyrlink_get_ids_of_names", "plyrlink_invoke",
+    lib.plyrlink_set_site.argtypes = [c_void_p, MessageCallback, c_void_p]
+    for name in ("plyrlink_create", "plyrlink_set_site", "plyrlink_get_ids_of_names", "plyrlink_invoke",
                  "plyrlink_advise", "plyrlink_save", "DllRegisterServer", "DllUnregisterServer",
                  "DllCanUnloadNow"):
         getattr(lib, name).restype = c_int32
@@ -193,6 +199,9 @@ def main():
 
     check(control.invoke("WriteStreamInExternalMemory", METHOD, [byte_array([1])]) is False,
           "one-element stream array refused")
+    check(control.messages[-1:] ==
+          ["WriteStreamInSmartMedia: The array(0-based) may have at most 512 elements"],
+          "stream message shown through the site: %s" % control.messages)
     check(control.call("IsDirectory", 48) is True, "IsDirectory")
     check(not control.seen("OnError"), "no errors: %s" % control.seen("OnError"))
 
