@@ -1,0 +1,40 @@
+#pragma once
+// What the method rows of the member table share.
+
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "MemberTable.h"
+#include "OperationCycle.h"
+#include "TunelinkCtrl.h"
+#include "platform/CodePage.h"
+
+namespace plyrlink::methods {
+
+using Args = std::span<Variant>;
+using Call = Variant (*)(CTunelinkCtrl&, Args);
+
+inline MemberEntry method(std::string_view name, Dispid dispid, ParamType result,
+                          std::vector<ParamInfo> params, Call call) {
+  return {{name, dispid, MemberKind::Method, result, std::move(params)}, nullptr, nullptr, call};
+}
+
+// A non-zero engine result is TRUE.
+inline Variant boolResult(int result) { return Variant::boolean(result != 0); }
+
+// A name on the player: UTF-8 from the container, the player code page in the engine. PC paths
+// stay as given, in the file system's own encoding.
+inline std::string playerText(const Variant& v) { return fromUtf8(v.asString()); }
+inline Variant fromPlayer(const std::string& bytes) { return Variant::string(toUtf8(bytes)); }
+
+inline constexpr int kExternal = 1;
+inline constexpr int kInternal = 2;
+
+std::vector<MemberEntry> fileMethods();
+std::vector<MemberEntry> listMethods();
+std::vector<MemberEntry> playerMethods();
+std::vector<MemberEntry> streamMethods();
+
+}  // namespace plyrlink::methods

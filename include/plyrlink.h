@@ -1,0 +1,119 @@
+/* The player control for any container: create it, call its members by DISPID, receive its
+ * events, release it. Strings cross as UTF-8; no exception ever leaves these functions. */
+#ifndef PLYRLINK_H
+#define PLYRLINK_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Results of the plyrlink_ functions. */
+#define PLYRLINK_OK 0
+#define PLYRLINK_E_UNKNOWNNAME 1
+#define PLYRLINK_E_MEMBERNOTFOUND 2
+#define PLYRLINK_E_WRONGKIND 3
+#define PLYRLINK_E_BADPARAMCOUNT 4
+#define PLYRLINK_E_TYPEMISMATCH 5
+#define PLYRLINK_E_FAILED 6
+#define PLYRLINK_E_INVALIDARG 7
+#define PLYRLINK_E_NOCLASS 8
+#define PLYRLINK_E_BUFFERTOOSMALL 9
+
+/* Results of the registration functions. */
+#define PLYRLINK_S_OK 0
+#define PLYRLINK_S_FALSE 1
+#define PLYRLINK_SELFREG_E_TYPELIB ((int32_t)0x80040200u)
+#define PLYRLINK_SELFREG_E_CLASS ((int32_t)0x80040201u)
+
+/* How a member is called. */
+#define PLYRLINK_METHOD 1
+#define PLYRLINK_PROPERTYGET 2
+#define PLYRLINK_PROPERTYPUT 4
+
+/* Variant types; PLYRLINK_BYREF marks an argument that receives an output. */
+#define PLYRLINK_VT_EMPTY 0
+#define PLYRLINK_VT_I2 1
+#define PLYRLINK_VT_I4 2
+#define PLYRLINK_VT_BOOL 3
+#define PLYRLINK_VT_R8 4
+#define PLYRLINK_VT_STRING 5
+#define PLYRLINK_VT_BYTES 6
+#define PLYRLINK_BYREF 0x100
+
+typedef struct plyrlink_bound {
+  int32_t lower_bound;
+  uint32_t elements;
+} plyrlink_bound;
+
+/* One value. I2, I4 and BOOL (0 or 1) use i4, R8 uses r8, STRING uses str (NUL-terminated
+ * UTF-8), BYTES uses bytes with dims dimensions in bounds (all elements, first dimension
+ * varying slowest). Strings and arrays the control hands out stay valid until the next call on
+ * the same control (results, outputs) or until the event callback returns (event arguments). */
+typedef struct plyrlink_variant {
+  int32_t type;
+  int32_t i4;
+  double r8;
+  const char* str;
+  const uint8_t* bytes;
+  const plyrlink_bound* bounds;
+  uint32_t dims;
+} plyrlink_variant;
+
+typedef struct plyrlink_control plyrlink_control;
+
+/* Called for every event, synchronously on the thread that runs the member. */
+typedef void (*plyrlink_event_callback)(void* context, int32_t dispid, const plyrlink_variant* args,
+                                        uint32_t count);
+
+/* A new control. progid names a registered class (found through the registry file); null or
+ * "PLYRLINK.PlyrlinkCtrl.1" when unregistered creates this library's control directly. */
+int32_t plyrlink_create(const char* progid, plyrlink_control** control);
+void plyrlink_release(plyrlink_control* control);
+
+int32_t plyrlink_get_ids_of_names(plyrlink_control* control, const char* name, int32_t* dispid);
+/* Arguments in their declared order; outputs are written into the by-reference ones. */
+int32_t plyrlink_invoke(plyrlink_control* control, int32_t dispid, int32_t kind,
+                        plyrlink_variant* args, uint32_t count, plyrlink_variant* result);
+/* cookie (may be null) receives the number that plyrlink_unadvise takes. */
+int32_t plyrlink_advise(plyrlink_control* control, plyrlink_event_callback callback, void* context,
+                        int32_t* cookie);
+int32_t plyrlink_unadvise(plyrlink_control* control, int32_t cookie);
+
+/* Shows a message box of the control (a text and a caption, UTF-8); without a site the control
+ * writes its messages to stderr. A null callback removes the site. */
+typedef void (*plyrlink_message_callback)(void* context, const char* text, const char* caption);
+int32_t plyrlink_set_site(plyrlink_control* control, plyrlink_message_callback callback,
+                          void* context);
+
+/* The persisted properties as the binary block; length receives the size needed. */
+int32_t plyrlink_save(plyrlink_control* control, uint8_t* buffer, uint32_t capacity,
+                      uint32_t* length);
+int32_t plyrlink_load(plyrlink_control* control, const uint8_t* block, uint32_t length);
+/* A device event forwarded by the host; the result is what the control answers. */
+int32_t plyrlink_device_change(plyrlink_control* control, int32_t event_code);
+/* Draws the control into 32-bit pixels (0xAARRGGBB), stride in pixels. */
+int32_t plyrlink_draw(plyrlink_control* control, uint32_t* pixels, int32_t width, int32_t height,
+                      int32_t stride);
+
+/* The "Properties" verb: opens the control's property page. */
+int32_t plyrlink_show_property_page(plyrlink_control* control);
+
+/* The class factory DllGetClassObject hands out. */
+typedef struct plyrlink_class_factory {
+  int32_t (*create_instance)(plyrlink_control** control);
+} plyrlink_class_factory;
+
+int32_t DllRegisterServer(void);
+int32_t DllUnregisterServer(void);
+/* clsid as "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}". */
+int32_t DllGetClassObject(const char* clsid, const plyrlink_class_factory** factory);
+/* PLYRLINK_S_OK when no control of this module is alive. */
+int32_t DllCanUnloadNow(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

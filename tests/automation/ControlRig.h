@@ -1,0 +1,180 @@
+#pragma once
+// The control as a container holds it: a real engine on the in-process simulated player and the
+// virtual clock, reached only through Invoke by DISPID, with every event it fires recorded.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SimRig.h"
+#include "automation/ControlProcessState.h"
+#include "automation/TunelinkCtrl.h"
+
+namespace plyrlink {
+
+// Readable variants in test failures.
+inline void PrintTo(const Variant& v, std::ostream* stream) {
+  std::ostream& out = *stream;
+  switch (v.type()) {
+    case VarType::I2:
+      out << "I2 " << v.asI2();
+      break;
+    case VarType::I4:
+      out << "I4 " << v.asI4();
+      break;
+    case VarType::Bool:
+      out << (v.asBool() ? "TRUE" : "FALSE");
+      break;
+    case VarType::R8:
+      out << "R8 " << v.asR8();
+      break;
+    case VarType::String:
+      out << '"' << v.asString() << '"';
+      break;
+    case VarType::ByteArray:
+      out << "byte array of " << v.asBytes()->data.size();
+      break;
+    default:
+      out << "empty";
+  }
+}
+
+}  // namespace plyrlink
+
+namespace plyrtest {
+
+// The DISPIDs the tests call.
+namespace id {
+using plyrlink::Dispid;
+inline constexpr Dispid LPTID = 1, ConTimeOut = 2, FormatTimeOut = 3, WriteTimeOut = 4,
+                        ReadTimeOut = 5, EraseTimeOut = 6, FileInfoTimeOut = 7, Retry = 8,
+                        ReplaceTimeOut = 9, RenameTimeOut = 11, ECP = 13, PlayerVersion = 14,
+                        PlayerDate = 15, PlayerModel = 16, StationVersion = 17, USB = 23, FAT = 24,
+                        PlayerMode = 26, PlayerVolume = 27, PlayerCard = 29, PlayerFileName = 30,
+                        Byte = 31, EPP = 32, PlayerECC = 34, Card = 38,
+                        AutoDetectCommunication = 39, FontName = 43;
+inline constexpr Dispid RefreshExternalMemory = 47, RefreshInternalMemory = 48,
+                        CopyToExternalMemory = 50, DeleteFileInExternalMemory = 51,
+                        GetFileCountInExternalMemory = 54, GetFileNameInExternalMemory = 56,
+                        GetFileSizeInExternalMemory = 58, GetFileDateInExternalMemory = 62,
+                        GetFileTimeInExternalMemory = 61, CopyFromExternalMemory = 63,
+                        GetFreeSpaceInExternalMemory = 69, GetTotalSpaceInExternalMemory = 71,
+                        Stop = 72, GetPlayerVersion = 79, GetPlayerStatus = 84,
+                        GetFileAttrInExternalMemory = 86, RefreshSubDirInExternalMemory = 90,
+                        OpenStreamInExternalMemory = 96, WriteStreamInInternalMemory = 97,
+                        WriteStreamInExternalMemory = 98, IsDirectory = 102,
+                        MakeDirInExternalMemory = 104, GetShortNameInExternalMemory = 107,
+                        FirmwareUpgrade = 116, GetLastErrorCode = 122, Connect = 126,
+                        Disconnect = 127, AboutBox = -552;
+}  // namespace id
+
+// Every event in order; react runs after each is recorded (to call Stop, say).
+struct EventLog : plyrlink::EventSink {
+  struct Fired {
+    plyrlink::Dispid event;
+    std::vector<plyrlink::Variant> args;
+  };
+  std::vector<Fired> fired;
+  std::function<void(const Fired&)> react;
+
+  void onEvent(plyrlink::Dispid event, std::span<const plyrlink::Variant> args) override {
+    fired.push_back({event, {args.begin(), args.end()}});
+    if (react) react(fired.back());
+  }
+  int count(plyrlink::Dispid event) const {
+    int n = 0;
+    for (const Fired& f : fired) n += f.event == event;
+    return n;
+  }
+  // The texts of OnMessage, in order.
+  std::vector<std::string> messages() const {
+    std::vector<std::string> texts;
+    for (const Fired& f : fired)
+      if (f.event == plyrlink::event::kOnMessage) texts.push_back(f.args[0].asString());
+    return texts;
+  }
+  std::vector<int> errorCodes() const {
+    std::vector<int> codes;
+    for (const Fired& f : fired)
+      if (f.event == plyrlink::event::kOnError) codes.push_back(f.args[0].asI4());
+    return codes;
+  }
+  int countMessage(const std::string& text) const {
+    int n = 0;
+    for (const std::string& m : messages()) n += m == text;
+    return n;
+  }
+};
+
+// Message boxes the control showed.
+struct RecordingSite : plyrlink::ControlSite {
+  std::vector<std::pair<std::string, std::string>> shown;  // text, caption
+  void showMessage(const std::string& text, const std::string& caption) override {
+    shown.emplace_back(text, caption);
+  }
+};
+
+struct ControlRig {
+  explicit ControlRig(const std::string& model = "QX-48V", bool driverManaged = true,
+                      Memories where = Memories::InMemory, plyrsim::MemorySetup sizes = {})
+      : rig(model, driverManaged, where, std::move(sizes)) {
+    plyrlink::resetControlProcessState();
+    ctrl = std::make_unique<plyrlink::CTunelinkCtrl>(std::move(rig.engine));
+    ctrl->advise(&events);
+    ctrl->setSite(&site);
+  }
+
+  plyrlink::Variant invoke(plyrlink::Dispid dispid, std::vector<plyrlink::Variant>& args) {
+    plyrlink::Variant result;
+    EXPECT_EQ(ctrl->Invoke(dispid, plyrlink::InvokeKind::Method, args, result),
+              plyrlink::DispStatus::Ok)
+        << dispid;
+    return result;
+  }
+  plyrlink::Variant call(plyrlink::Dispid dispid, std::vector<plyrlink::Variant> args = {}) {
+    return invoke(dispid, args);
+  }
+  plyrlink::Variant get(plyrlink::Dispid dispid) {
+    plyrlink::Variant result;
+    EXPECT_EQ(ctrl->Invoke(dispid, plyrlink::InvokeKind::PropertyGet, {}, result),
+              plyrlink::DispStatus::Ok)
+        << dispid;
+    return result;
+  }
+  void put(plyrlink::Dispid dispid, plyrlink::Variant value) {
+    plyrlink::Variant ignored;
+    std::vector<plyrlink::Variant> args{std::move(value)};
+    EXPECT_EQ(ctrl->Invoke(dispid, plyrlink::InvokeKind::PropertyPut, args, ignored),
+              plyrlink::DispStatus::Ok)
+        << dispid;
+  }
+  // The frames the simulated player took.
+  size_t commandsSeen() { return rig.sim.player.commands().size(); }
+
+  // A file put straight into a memory of the player (1 card, 2 internal).
+  void putFile(int memory, const std::string& shortName, const std::vector<uint8_t>& data) {
+    plyrsim::FatFileWriter writer;
+    auto& volume = rig.memory(memory == 1 ? plyrsim::Memory::Card : plyrsim::Memory::Internal);
+    ASSERT_EQ(volume.createFile("\\", shortName, u"", 0x2E21, 0x6000, writer),
+              plyrsim::FatStatus::Ok);
+    ASSERT_EQ(writer.write(data.data(), data.size()), plyrsim::FatStatus::Ok);
+  }
+
+  SimRig rig;
+  EventLog events;
+  RecordingSite site;
+  std::unique_ptr<plyrlink::CTunelinkCtrl> ctrl;
+};
+
+inline plyrlink::Variant text(const std::string& s) { return plyrlink::Variant::string(s); }
+inline plyrlink::Variant i4(int32_t v) { return plyrlink::Variant::i4(v); }
+inline plyrlink::Variant i2(int16_t v) { return plyrlink::Variant::i2(v); }
+inline plyrlink::Variant yes(bool v = true) { return plyrlink::Variant::boolean(v); }
+
+}  // namespace plyrtest
