@@ -17,8 +17,11 @@ Variant openStream(CTunelinkCtrl& c, int memory, Args a) {
   PlayerEngine& e = c.engine();
   a[9].assign(Variant::i4(0));
   if (e.base_Connect() != 1) return boolResult(0);
-  const int result =
-      e.base_OpenStream(memory, playerText(a[1]), static_cast<uint32_t>(a[2].asI4()));
+  const auto u16 = [&a](size_t i) { return static_cast<uint16_t>(a[i].asI2()); };
+  uint32_t stored = 0;
+  const int result = e.base_OpenStream(memory, playerText(a[0]), playerText(a[1]), a[2].asI4(),
+                                       a[3].asI2(), u16(4), u16(5), u16(6), u16(7), u16(8), stored);
+  a[9].assign(Variant::i4(static_cast<int32_t>(stored)));
   if (result == 0) e.base_Disconnect();
   return boolResult(result);
 }
