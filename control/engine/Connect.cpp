@@ -31,6 +31,9 @@ void keepIfNotEmpty(std::string& target, std::string value) {
 }  // namespace
 
 int PlayerEngine::base_Connect() {
+  // A stream keeps its link in the data phase between its writes; the connect its owner makes
+  // before the close finds it open and leaves it so.
+  if (StreamOpen && Connected) return 1;
   TransferState& t = link_.transfer;
   t.currentTimeout = 2000;
   if (!StreamOpen) {

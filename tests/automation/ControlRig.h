@@ -172,6 +172,13 @@ struct ControlRig {
   std::unique_ptr<plyrlink::CTunelinkCtrl> ctrl;
 };
 
+// File bytes that differ from block to block.
+inline std::vector<uint8_t> patterned(size_t n) {
+  std::vector<uint8_t> data(n);
+  for (size_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(i * 11 + i / 253);
+  return data;
+}
+
 inline plyrlink::Variant text(const std::string& s) { return plyrlink::Variant::string(s); }
 inline plyrlink::Variant i4(int32_t v) { return plyrlink::Variant::i4(v); }
 inline plyrlink::Variant i2(int16_t v) { return plyrlink::Variant::i2(v); }

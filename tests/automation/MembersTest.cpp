@@ -10,12 +10,6 @@ using namespace plyrtest;
 
 namespace {
 
-std::vector<uint8_t> patterned(size_t n) {
-  std::vector<uint8_t> data(n);
-  for (size_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(i * 11 + i / 253);
-  return data;
-}
-
 TEST(Members, FileCopiedToTheCardIsListedAndCopiedBack) {
   ControlRig c;
   c.put(id::USB, yes());

@@ -1,0 +1,97 @@
+// Members that change what the player holds, driven by DISPID as a container drives them: a
+// stream written in arrays, a format, and a Stop from the container's other thread.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ControlRig.h"
+#include "ScratchDir.h"
+
+using namespace plyrlink;
+using namespace plyrtest;
+
+namespace {
+
+constexpr Dispid kFormatExternalMemory = 45;
+constexpr Dispid kCopyToInternalMemory = 49;
+constexpr Dispid kCloseStreamInInternalMemory = 91;
+constexpr Dispid kOpenStreamInInternalMemory = 95;
+constexpr Dispid kRefreshInternalMemory = 48;
+constexpr Dispid kGetFileCountInInternalMemory = 53;
+constexpr Dispid kGetFileNameInInternalMemory = 55;
+constexpr Dispid kGetFileSizeInInternalMemory = 57;
+
+Variant byteArray(const std::vector<uint8_t>& data) {
+  return Variant::bytes(ByteArray{{{0, static_cast<uint32_t>(data.size())}}, data});
+}
+
+std::vector<Variant> openArguments(const std::string& name, int32_t size) {
+  return {text("MP3"), text(name), i4(size), i2(2003), i2(5),
+          i2(17),      i2(13),     i2(45),   i2(30),   i4(-1).setByRef()};
+}
+
+// Open, two arrays of 500 for 600 announced bytes, close: the player holds the 600 bytes under
+// the name given, and the stored size output is the player's 0.
+TEST(StreamMembers, ArraysBecomeOneFileOfTheAnnouncedSize) {
+  for (bool usb : {true, false}) {
+    SCOPED_TRACE(usb ? "USB" : "ECP");
+    ControlRig c("QX-63");  // no title image in front of the data
+    c.rig.sim.player.profile().blockExponent = 0;
+    c.put(usb ? id::USB : id::ECP, yes());
+    std::vector<Variant> open = openArguments("\\Streamed song.mp3", 600);
+    ASSERT_EQ(c.invoke(kOpenStreamInInternalMemory, open), yes()) << c.events.errorCodes().size();
+    EXPECT_EQ(open[9], i4(0));
+    const std::vector<uint8_t> data = patterned(1000);
+    for (size_t at : {size_t{0}, size_t{500}}) {
+      const std::vector<uint8_t> part(data.begin() + static_cast<std::ptrdiff_t>(at),
+                                      data.begin() + static_cast<std::ptrdiff_t>(at + 500));
+      EXPECT_EQ(c.call(id::WriteStreamInInternalMemory, {byteArray(part)}), yes());
+    }
+    EXPECT_EQ(c.call(kCloseStreamInInternalMemory), yes());
+    EXPECT_TRUE(c.events.errorCodes().empty());
+    EXPECT_TRUE(c.site.shown.empty());
+
+    ASSERT_EQ(c.call(kRefreshInternalMemory), yes());
+    ASSERT_EQ(c.call(kGetFileCountInInternalMemory), i4(1));
+    EXPECT_EQ(c.call(kGetFileNameInInternalMemory, {i4(0)}), text("Streamed song.mp3"));
+    EXPECT_EQ(c.call(kGetFileSizeInInternalMemory, {i4(0)}), i4(600));
+  }
+}
+
+TEST(FileMembers, FormatEmptiesTheCard) {
+  ControlRig c("QX-L");
+  c.putFile(1, "SONG.MP3", patterned(5000));
+  ASSERT_EQ(c.call(id::RefreshExternalMemory), yes());
+  ASSERT_EQ(c.call(id::GetFileCountInExternalMemory), i4(1));
+  EXPECT_EQ(c.call(kFormatExternalMemory), yes());
+  EXPECT_EQ(c.call(id::GetFileCountInExternalMemory), i4(0));
+  const auto page = c.rig.state().pages.read(plyrsim::Memory::Card, 0);
+  EXPECT_EQ(page[0], 0x01);  // the card information structure starts 01 03 D9
+  EXPECT_EQ(page[2], 0xD9);
+}
+
+// Stop comes from the container's other thread while the upload runs: the copy ends with a user
+// break, without the file, and the next member works.
+TEST(FileMembers, StopFromAnotherThreadEndsAnUpload) {
+  ControlRig c("QX-63");
+  c.rig.sim.player.profile().blockExponent = 0;
+  c.put(id::USB, yes());
+  c.put(id::Retry, i4(2));
+  ASSERT_EQ(c.call(kRefreshInternalMemory), yes());  // the free space the copy is checked against
+  ScratchDir pc;
+  const std::string source = pc.write("long.mp3", patterned(200000));
+  c.events.react = [&](const EventLog::Fired& f) {
+    if (f.event == event::kOnSend && f.args[0].asI4() > 0 && c.events.count(event::kOnStop) == 0)
+      std::thread([&] { c.call(id::Stop); }).join();
+  };
+  EXPECT_EQ(c.call(kCopyToInternalMemory, {text(source), text("LONG.MP3")}), yes(false));
+  EXPECT_EQ(c.events.count(event::kOnStop), 1);
+  EXPECT_EQ(c.events.countMessage("Broken by user"), 1);
+  EXPECT_TRUE(c.events.errorCodes().empty());
+  c.events.react = nullptr;
+  ASSERT_EQ(c.call(kRefreshInternalMemory), yes());
+  EXPECT_EQ(c.call(kGetFileCountInInternalMemory), i4(0));
+}
+
+}  // namespace
