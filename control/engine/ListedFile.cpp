@@ -9,8 +9,9 @@ namespace plyrlink {
 
 namespace {
 constexpr uint32_t kPauseBeforeSearchingAgain = 1000;
+}  // namespace
 
-int32_t indexOf(const PlayerEngine& engine, const FileList& list, const std::string& name) {
+int32_t listedIndex(const PlayerEngine& engine, const FileList& list, const std::string& name) {
   const int32_t count =
       std::clamp<int32_t>(list.count, 0, static_cast<int32_t>(list.entries.size()));
   for (int32_t i = 0; i < count; ++i) {
@@ -21,14 +22,13 @@ int32_t indexOf(const PlayerEngine& engine, const FileList& list, const std::str
   }
   return -1;
 }
-}  // namespace
 
 bool findListedFile(PlayerEngine& engine, int memory, const std::string& path, ListedFile& out) {
   const size_t slash = path.rfind('\\');
   out.directory = slash == std::string::npos ? std::string() : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
 
-  out.index = indexOf(engine, engine.fileList(memory), name);
+  out.index = listedIndex(engine, engine.fileList(memory), name);
   if (out.index < 0) {
     int listed;
     if (!out.directory.empty())
@@ -38,7 +38,7 @@ bool findListedFile(PlayerEngine& engine, int memory, const std::string& path, L
       listed = engine.RefreshCurrentDir(memory);
     if (listed) {
       if (engine.model.extraPauses) engine.clock().sleepMs(kPauseBeforeSearchingAgain);
-      out.index = indexOf(engine, engine.fileList(memory), name);
+      out.index = listedIndex(engine, engine.fileList(memory), name);
     }
     if (out.index < 0) {
       engine.ReportError(err::kFileMissing, msg::kFileMissing);

@@ -9,6 +9,7 @@
 namespace plyrlink {
 
 class PlayerEngine;
+struct FileList;
 
 struct ListedFile {
   int32_t index = -1;     // its entry in the memory's FileList
@@ -18,6 +19,9 @@ struct ListedFile {
   // a file without directory and on players that change directory (they are sent there first).
   std::string sentName;
 };
+
+// The index of the first entry of list whose short or long name is name; -1 when none is.
+int32_t listedIndex(const PlayerEngine& engine, const FileList& list, const std::string& name);
 
 // Looks the part of path after its last backslash up among the short and long names of the
 // stored listing; when it is missing the directory is listed again and searched once more.

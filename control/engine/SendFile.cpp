@@ -24,7 +24,6 @@
 #include "link/ByteOrder.h"
 #include "link/ErrorCodes.h"
 #include "link/Frame.h"
-#include "platform/CodePage.h"
 
 namespace plyrlink {
 
@@ -230,29 +229,16 @@ class FileUpload {
 
   bool buildNewFrame() {
     if (modelIs("KLB")) shortName_ = target_;
-    Frame frame{memoryByte(memory_), 0x90, 0x17, 0x02, 0x20};
-    const uint32_t timeout = e_.WriteTimeout > 3000 ? std::min(e_.WriteTimeout / 100, 255u) : 30;
-    frame.addBe16(fat_.date).addBe16(fat_.time).addBe32(static_cast<uint32_t>(bytesTotal_));
-    frame.add(static_cast<uint8_t>(timeout)).add(uint8_t{0});
-    frame.add(static_cast<uint8_t>(shortName_.size())).add(shortName_);
-    bool fits = shortName_.size() <= kLargestAnnouncement;
-    if (longForm()) {
-      const int max = modelIs("QX-51") || modelIs("QX-RB") ? 70 : 80;
-      std::string longName;
-      e_.base_MakeUniqueName(memory_, longName, target_, max);
-      if (voiceHeaderStripped_ && longName.size() >= 3)
-        longName.replace(longName.size() - 3, 3, "SC4");
-      const std::u16string utf16 = toUtf16(afterLast(longName, "\\"), playerCodePage());
-      longNameBytes_ = 2 * utf16.size();
-      fits = fits && longNameBytes_ <= kLargestAnnouncement;
-      frame.add(uint8_t{0}).add(static_cast<uint8_t>(longNameBytes_));
-      for (char16_t c : utf16) frame.add({static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)});
-    }
-    frame_ = frame.bytes();
-    // The player reads one length byte: a longer announcement cannot be made.
-    if (fits && frame_.size() - 3 <= kLargestAnnouncement) return true;
-    e_.ReportError(err::kFileInfoSend, msg::kFileInfoSend);
-    return false;
+    FileAnnouncement announcement;
+    announcement.memory = memory_;
+    announcement.stamp = fat_;
+    announcement.size = static_cast<uint32_t>(bytesTotal_);
+    announcement.shortName = shortName_;
+    announcement.longForm = longForm();
+    announcement.target = target_;
+    announcement.voiceStripped = voiceHeaderStripped_;
+    frame_ = buildFileAnnouncement(e_, announcement, longNameBytes_);
+    return !frame_.empty();
   }
 
   void buildOldFrame() {

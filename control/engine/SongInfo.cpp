@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FileNames.h"
+#include "ListedFile.h"
 #include "PlayerEngine.h"
 #include "link/ByteOrder.h"
 #include "link/ErrorCodes.h"
@@ -29,15 +30,9 @@ constexpr uint8_t kStatusNoSongInfo = 2;
 // The short name of the listed file whose short or long name is name.
 std::optional<std::string> listedShortName(const PlayerEngine& engine, const FileList& list,
                                            const std::string& name) {
-  const int32_t count =
-      std::clamp<int32_t>(list.count, 0, static_cast<int32_t>(list.entries.size()));
-  for (int32_t i = 0; i < count; ++i) {
-    const FileEntry& entry = list.entries[static_cast<size_t>(i)];
-    if (engine.CompareNames(entry.shortName, name) == 0 ||
-        engine.CompareNames(entry.longName, name) == 0)
-      return entry.shortName;
-  }
-  return std::nullopt;
+  const int32_t index = listedIndex(engine, list, name);
+  if (index < 0) return std::nullopt;
+  return list.entries[static_cast<size_t>(index)].shortName;
 }
 
 // Text of at most kMaxText bytes, never ending inside a double-byte character.

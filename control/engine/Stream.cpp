@@ -14,8 +14,6 @@
 #include "UploadSteps.h"
 #include "link/ByteOrder.h"
 #include "link/ErrorCodes.h"
-#include "link/Frame.h"
-#include "platform/CodePage.h"
 
 namespace plyrlink {
 
@@ -34,15 +32,10 @@ uint16_t fatTime(uint16_t hour, uint16_t minute, uint16_t second) {
   return static_cast<uint16_t>((hour & 0x1F) << 11 | (minute & 0x3F) << 5 | (second / 2 & 0x1F));
 }
 
-struct StreamStamp {
-  uint16_t date;
-  uint16_t time;
-};
-
 class StreamOpening {
  public:
   StreamOpening(PlayerEngine& e, int memory, const std::string& name, int32_t size,
-                StreamStamp stamp, uint32_t& storedSize)
+                FatDateTime stamp, uint32_t& storedSize)
       : e_(e),
         memory_(memory),
         name_(name),
@@ -110,28 +103,16 @@ class StreamOpening {
   }
 
   bool buildFrame() {
-    const bool longForm = e_.model.longNames != 0;
-    Frame frame{memoryByte(memory_), 0x90, 0x17, 0x02, uint8_t(longForm ? 0x20 : 0x00)};
-    const uint32_t timeout = e_.WriteTimeout > 3000 ? std::min(e_.WriteTimeout / 100, 255u) : 30;
-    frame.addBe16(stamp_.date).addBe16(stamp_.time).addBe32(bytesTotal_);
-    frame.add(static_cast<uint8_t>(timeout)).add(uint8_t{0});
-    frame.add(static_cast<uint8_t>(shortName_.size())).add(shortName_);
-    bool fits = shortName_.size() <= kLargestAnnouncement;
-    if (longForm) {
-      const int max = modelIs("QX-51") || modelIs("QX-RB") ? 70 : 80;
-      std::string longName;
-      e_.base_MakeUniqueName(memory_, longName, name_, max);
-      const std::u16string utf16 = toUtf16(afterLast(longName, "\\"), playerCodePage());
-      longNameBytes_ = 2 * utf16.size();
-      fits = fits && longNameBytes_ <= kLargestAnnouncement;
-      frame.add(uint8_t{0}).add(static_cast<uint8_t>(longNameBytes_));
-      for (char16_t c : utf16) frame.add({static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)});
-    }
-    frame_ = frame.bytes();
-    // The player reads one length byte: a longer announcement cannot be made.
-    if (fits && frame_.size() - 3 <= kLargestAnnouncement) return true;
-    e_.ReportError(err::kFileInfoSend, msg::kFileInfoSend);
-    return false;
+    FileAnnouncement announcement;
+    announcement.memory = memory_;
+    announcement.longForm = e_.model.longNames != 0;
+    announcement.formByte = announcement.longForm ? 0x20 : 0x00;
+    announcement.stamp = {stamp_.date, stamp_.time};
+    announcement.size = bytesTotal_;
+    announcement.shortName = shortName_;
+    announcement.target = name_;
+    frame_ = buildFileAnnouncement(e_, announcement, longNameBytes_);
+    return !frame_.empty();
   }
 
   bool roomAndDirectory() {
@@ -188,7 +169,7 @@ class StreamOpening {
   const int memory_;
   const std::string& name_;
   const int32_t size_;
-  const StreamStamp stamp_;
+  const FatDateTime stamp_;
   uint32_t& stored_;
   FileList& list_;
   TitleImage image_;
@@ -205,7 +186,7 @@ int PlayerEngine::base_OpenStream(int memory, const std::string&, const std::str
                                   int32_t size, int16_t year, uint16_t month, uint16_t day,
                                   uint16_t hour, uint16_t minute, uint16_t second,
                                   uint32_t& storedSize) {
-  const StreamStamp stamp{fatDate(year, month, day), fatTime(hour, minute, second)};
+  const FatDateTime stamp{fatDate(year, month, day), fatTime(hour, minute, second)};
   StreamOpening opening(*this, memory, name, size, stamp, storedSize);
   return opening.run();
 }

@@ -9,6 +9,7 @@
 #include "PlayerEngine.h"
 #include "TitleImage.h"
 #include "link/ErrorCodes.h"
+#include "link/Frame.h"
 #include "platform/CodePage.h"
 
 namespace plyrlink {
@@ -61,6 +62,33 @@ uint32_t drawTitleImage(PlayerEngine& e, TitleImage& image, int memory,
   if (!image.draw(drawn)) return 0;
   const bool smallCard = memory == 1 && e.fileList(memory).totalSpace < kSmallCardBytes;
   return smallCard ? kSmallCardHeader : static_cast<uint32_t>(TitleImage::kImageBytes);
+}
+
+std::vector<uint8_t> buildFileAnnouncement(PlayerEngine& e, const FileAnnouncement& a,
+                                           size_t& longNameBytes) {
+  const std::string& model = e.process().playerModel;
+  Frame frame{memoryByte(a.memory), 0x90, 0x17, 0x02, a.formByte};
+  const uint32_t timeout = e.WriteTimeout > 3000 ? std::min(e.WriteTimeout / 100, 255u) : 30;
+  frame.addBe16(a.stamp.date).addBe16(a.stamp.time).addBe32(a.size);
+  frame.add(static_cast<uint8_t>(timeout)).add(uint8_t{0});
+  frame.add(static_cast<uint8_t>(a.shortName.size())).add(a.shortName);
+  bool fits = a.shortName.size() <= kLargestAnnouncement;
+  longNameBytes = 0;
+  if (a.longForm) {
+    const int max = modelMatches(model, "QX-51") || modelMatches(model, "QX-RB") ? 70 : 80;
+    std::string longName;
+    e.base_MakeUniqueName(a.memory, longName, a.target, max);
+    if (a.voiceStripped && longName.size() >= 3) longName.replace(longName.size() - 3, 3, "SC4");
+    const std::u16string utf16 = toUtf16(afterLast(longName, "\\"), playerCodePage());
+    longNameBytes = 2 * utf16.size();
+    fits = fits && longNameBytes <= kLargestAnnouncement;
+    frame.add(uint8_t{0}).add(static_cast<uint8_t>(longNameBytes));
+    for (char16_t c : utf16) frame.add({static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)});
+  }
+  // The player reads one length byte: a longer announcement cannot be made.
+  if (fits && frame.bytes().size() - 3 <= kLargestAnnouncement) return frame.bytes();
+  e.ReportError(err::kFileInfoSend, msg::kFileInfoSend);
+  return {};
 }
 
 bool rootDirectoryHasRoom(PlayerEngine& e, int memory, const std::string& shortName,

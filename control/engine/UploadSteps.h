@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "FatTime.h"
 
 namespace plyrlink {
 
@@ -26,6 +29,24 @@ std::string afterLast(const std::string& text, const char* separators);
 // else 16384), 0 when the file gets none.
 uint32_t drawTitleImage(PlayerEngine& e, TitleImage& image, int memory,
                         const std::string& shortName, const std::string& text);
+
+// The new form of a file announcement: the 8.3 name, and in the long form the long name the
+// player will show, unique in the memory's listing.
+struct FileAnnouncement {
+  int memory = 2;
+  uint8_t formByte = 0x20;  // uploads always send 0x20; streams 0x00 in the short form
+  FatDateTime stamp;
+  uint32_t size = 0;
+  std::string shortName;
+  bool longForm = false;
+  std::string target;          // the name on the player the long name is made from
+  bool voiceStripped = false;  // the long name then ends in "SC4"
+};
+
+// The announcement's frame; longNameBytes gets the length of its UTF-16 long name. Reports 88
+// and gives an empty frame when it would not fit the player's one length byte.
+std::vector<uint8_t> buildFileAnnouncement(PlayerEngine& e, const FileAnnouncement& a,
+                                           size_t& longNameBytes);
 
 // Whether the directory entries of a new file still fit: needChars name characters at the root
 // of most players, longNameChars on players that change directories. Reports 127 when not.
