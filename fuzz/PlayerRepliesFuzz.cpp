@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr const char* kModels[] = {"QX-48V", "QX-L75", "QX-RA", "QX-RB", "KLB", "T37",
-                                   "QX-270", "Ze-PL", "QX-360V", "WRT-K450", "DVO", "VEKA"};
+constexpr const char* kModels[] = {"QX-48V", "QX-L75", "QX-RA",   "QX-RB",    "KLB", "T37",
+                                   "QX-270", "Ze-PL",  "QX-360V", "WRT-K450", "DVO", "VEKA"};
 
 // A small PC file to upload, made once per process.
 const std::string& sourceFile() {
@@ -62,6 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine.base_RenameFile(memory, "\\SONG.MP3", "A New Name");
   engine.base_MakeDir(memory, "\\Live Recordings");
   engine.base_RemoveDir(memory, "\\MUSIC\\LIVE");
+  engine.base_TransferFile(memory, "SONG.MP3");
+  std::string title, album, artist;
+  engine.base_GetSongInfo(memory, "\\MUSIC\\SONG.MP3", title, album, artist);
+  uint32_t stored = 0;
+  if (engine.base_OpenStream(memory, "", "\\Stream.mp3", 1000, 2003, 5, 17, 13, 45, 30, stored)) {
+    const uint8_t bytes[600] = {};
+    engine.SendFileData(memory, bytes, sizeof bytes);
+    engine.base_CloseFile(memory);
+  }
+  engine.base_FormatMemory(memory);
   uint16_t value = 0;
   std::string text;
   int32_t length = 0;
