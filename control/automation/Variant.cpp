@@ -22,41 +22,12 @@ const std::string& emptyText() {
 }
 }  // namespace
 
-Variant Variant::i2(int16_t value) {
-  Variant v;
-  v.value_ = value;
-  return v;
-}
-
-Variant Variant::i4(int32_t value) {
-  Variant v;
-  v.value_ = value;
-  return v;
-}
-
-Variant Variant::boolean(bool value) {
-  Variant v;
-  v.value_ = value;
-  return v;
-}
-
-Variant Variant::r8(double value) {
-  Variant v;
-  v.value_ = value;
-  return v;
-}
-
-Variant Variant::string(std::string utf8) {
-  Variant v;
-  v.value_ = std::move(utf8);
-  return v;
-}
-
-Variant Variant::bytes(ByteArray array) {
-  Variant v;
-  v.value_ = std::move(array);
-  return v;
-}
+Variant Variant::i2(int16_t value) { return holding(value); }
+Variant Variant::i4(int32_t value) { return holding(value); }
+Variant Variant::boolean(bool value) { return holding(value); }
+Variant Variant::r8(double value) { return holding(value); }
+Variant Variant::string(std::string utf8) { return holding(std::move(utf8)); }
+Variant Variant::bytes(ByteArray array) { return holding(std::move(array)); }
 
 Variant Variant::bytes(std::vector<uint8_t> data) {
   ByteArray array;

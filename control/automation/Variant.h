@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -75,6 +76,13 @@ class Variant {
   bool operator==(const Variant& other) const { return value_ == other.value_; }
 
  private:
+  template <typename T>
+  static Variant holding(T value) {
+    Variant v;
+    v.value_ = std::move(value);
+    return v;
+  }
+
   std::variant<std::monostate, int16_t, int32_t, bool, double, std::string, ByteArray> value_;
   bool byRef_ = false;
 };
