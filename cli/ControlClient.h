@@ -57,7 +57,6 @@ class ControlClient {
   int32_t callLong(const std::string& member, CallArgs args = {});
   int16_t callShort(const std::string& member, CallArgs args = {});
   std::string callText(const std::string& member, CallArgs args = {});
-  void callVoid(const std::string& member) { invoke(member, PLYRLINK_METHOD, nullptr); }
   // A BOOL member whose outputs the caller reads from args afterwards.
   bool callWithOutputs(const std::string& member, CallArgs& args);
 

@@ -63,6 +63,16 @@ for memory in --internal --card; do
   "$plyr" --usb ls "$memory" > "$work/ls" || fail "ls $memory after format"
   grep -q "^0 entries" "$work/ls" || fail "$memory is not empty after format: $(cat "$work/ls")"
 done
+# On a terminal format asks first: anything but y keeps the files.
+if command -v script > /dev/null; then
+  on_terminal() { echo "$1" | script -qec "'$plyr' --usb format" /dev/null > "$work/out" 2>&1; }
+  "$plyr" --usb put "$work/a.mp3" > /dev/null 2>&1 || fail "put before asking"
+  if on_terminal n; then fail "format went on after no"; fi
+  grep -q "\[y/N\]" "$work/out" || fail "format did not ask: $(cat "$work/out")"
+  "$plyr" --usb ls | grep -q "a.mp3" || fail "format after no changed the memory"
+  on_terminal y || fail "format after yes: $(cat "$work/out")"
+  "$plyr" --usb ls | grep -q "^0 entries" || fail "format after yes left files"
+fi
 clean "$internal"
 clean "$card"
 if have_tools; then
@@ -107,6 +117,17 @@ for memory in --internal --card; do
     grep -q "^$line\$" "$work/song" || fail "info --song $memory lacks $line: $(cat "$work/song")"
   done
 done
+
+# Messages and message boxes of the control are shown with -v only: the QX-48V puts a title
+# image before each song and, without the image library, says so in a message box. Progress
+# is one plain line without a terminal.
+head -c 30000 /dev/urandom > "$work/note.mp3"
+"$plyr" --usb -v put "$work/note.mp3" > /dev/null 2> "$work/err" || fail "put -v"
+grep -q "^plyr: Error: ImageDll Loading Error" "$work/err" || fail "no note: $(cat "$work/err")"
+grep -q "^Sending" "$work/err" || fail "no message: $(cat "$work/err")"
+grep -q "^sent 30.0 kB" "$work/err" || fail "no progress line: $(cat "$work/err")"
+"$plyr" --usb put --as quiet.mp3 "$work/note.mp3" > /dev/null 2> "$work/err" || fail "put"
+if grep -q "ImageDll\|Sending" "$work/err"; then fail "messages without -v: $(cat "$work/err")"; fi
 
 # The retry count reaches the control: each further attempt is announced, and the control's
 # error text is the reason given.
