@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "ControlSession.h"
 #include "PlayerListing.h"
+#include "ReceivedConversion.h"
 #include "ReceivedFile.h"
 #include "platform/PcFileName.h"
 
@@ -33,6 +34,24 @@ std::filesystem::path targetPath(const GetOptions& options, const std::string& p
   return dest;
 }
 
+// Voice recordings become WAV files on the way; the control names the converted file.
+int receiveConverted(ControlSession& session, const GetOptions& options, const std::string& name,
+                     const std::filesystem::path& target, PlayerListing& listing) {
+  ReceivedConversion file(target);
+  if (!file.open())
+    return session.fail("unable to create a folder in " + target.parent_path().string());
+  session.control.putBool("SC4ToWAV", true);
+  if (!session.control.callBool(options.memory.member("CopyFrom"),
+                                CallArgs().text(name).text(file.receivePath())))
+    return session.fail("unable to copy " + name);
+  session.console.endProgress();
+  const auto listed = listing.find(baseName(name));
+  if (file.commit(listed ? listed->modified() : 0).empty())
+    return session.fail("unable to write into " + target.parent_path().string());
+  std::printf("got %s\n", name.c_str());
+  return 0;
+}
+
 int runGet(const ControlOptions& controlOptions, const GetOptions& options) {
   const std::string name = playerPath(options.name);
   const std::filesystem::path target = targetPath(options, name);
@@ -43,11 +62,10 @@ int runGet(const ControlOptions& controlOptions, const GetOptions& options) {
   // The control looks the file up in the memory's listing (and lists its directory itself when
   // the name is not there).
   if (!listing.refresh()) return session.fail("unable to list the directory");
+  if (options.wav) return receiveConverted(session, options, name, target, listing);
   ReceivedFile file(target);
   if (!file.open())
     return session.fail("unable to create a file in " + target.parent_path().string());
-  // Voice recordings become WAV files on the way, inside the temporary file.
-  if (options.wav) control.putBool("SC4ToWAV", true);
   if (!control.callBool(options.memory.member("CopyFrom"),
                         CallArgs().text(name).text(file.partPath())))
     return session.fail("unable to copy " + name);
