@@ -3,18 +3,23 @@
 
 #include <CLI/CLI.hpp>
 
-#include "LinkOptions.h"
+#include "ControlOptions.h"
 
 namespace plyr {
 
-void addInfoCommand(CLI::App& app, LinkOptions& link, int& exitCode);
-void addListCommand(CLI::App& app, LinkOptions& link, int& exitCode);
-void addPutCommand(CLI::App& app, LinkOptions& link, int& exitCode);
-void addGetCommand(CLI::App& app, LinkOptions& link, int& exitCode);
+// info, and info --song.
+void addInfoCommand(CLI::App& app, ControlOptions& options, int& exitCode);
+void addListCommand(CLI::App& app, ControlOptions& options, int& exitCode);
+void addPutCommand(CLI::App& app, ControlOptions& options, int& exitCode);
+void addGetCommand(CLI::App& app, ControlOptions& options, int& exitCode);
 // rm, mv, mkdir, rmdir and reorder.
-void addFileCommands(CLI::App& app, LinkOptions& link, int& exitCode);
-void addSettingsCommands(CLI::App& app, LinkOptions& link, int& exitCode);
-void addSc4ToWavCommand(CLI::App& app, int& exitCode);
-void addMaintenanceCommands(CLI::App& app, LinkOptions& link, int& exitCode);
+void addFileCommands(CLI::App& app, ControlOptions& options, int& exitCode);
+// format and move.
+void addMemoryCommands(CLI::App& app, ControlOptions& options, int& exitCode);
+void addSettingsCommands(CLI::App& app, ControlOptions& options, int& exitCode);
+void addSc4ToWavCommand(CLI::App& app, ControlOptions& options, int& exitCode);
+void addMaintenanceCommands(CLI::App& app, ControlOptions& options, int& exitCode);
+// register and unregister.
+void addRegistrationCommands(CLI::App& app, int& exitCode);
 
 }  // namespace plyr

@@ -1,29 +1,25 @@
 #pragma once
-// Shows what the engine reports on the terminal: errors always, messages when asked to, and
-// the progress of transfers.
+// Shows what the control's events report on the terminal: errors always, messages when asked
+// to, and the progress of transfers.
 
+#include <cstdint>
 #include <string>
 
 #include "ProgressDisplay.h"
-#include "engine/EngineNotifications.h"
-#include "platform/ControlSite.h"
 
 namespace plyr {
 
-class ConsoleNotifications final : public plyrlink::EngineNotifications,
-                                   public plyrlink::ControlSite {
+class ConsoleNotifications final {
  public:
   explicit ConsoleNotifications(bool verbose);
-  void onMessage(const std::string& text) override;
-  void onError(int code, const std::string& text) override;
-  void onSent(uint32_t current, uint32_t total, double rate) override;
-  void onReceived(uint32_t current, uint32_t total, double rate) override;
-  void onCopied(uint32_t current, uint32_t total, double rate) override;
-  void onConnected() override {}
-  void onDisconnected() override {}
+  void onMessage(const std::string& text);
+  void onError(int code, const std::string& text);
+  void onSent(uint32_t current, uint32_t total, double rate);
+  void onReceived(uint32_t current, uint32_t total, double rate);
+  void onCopied(uint32_t current, uint32_t total, double rate);
   // The control's message boxes (a missing title-image library and the like) are notes that
   // do not stop the work: shown with the progress messages.
-  void showMessage(const std::string& text, const std::string& caption) override;
+  void showMessage(const std::string& text, const std::string& caption);
 
   bool failed() const { return errors_ > 0; }
   // Ends a progress bar that is still drawn.

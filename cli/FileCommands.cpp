@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Commands.h"
+#include "ControlSession.h"
 #include "PlayerNameCheck.h"
-#include "PlayerSession.h"
 #include "platform/CodePage.h"
 
 namespace plyr {
@@ -21,10 +22,9 @@ struct FileOptions {
   int position = 0;     // reorder
 };
 
-// A path of the player from the root, in its code page: backslashes, one at the start, none at
-// the end.
+// A path of the player from the root: backslashes, one at the start, none at the end.
 std::string fromRoot(const std::string& typed) {
-  std::string path = plyrlink::fromUtf8(playerPath(typed));
+  std::string path = playerPath(typed);
   while (path.size() > 1 && path.back() == '\\') path.pop_back();
   if (path.empty() || path.front() != '\\') path.insert(path.begin(), '\\');
   return path;
@@ -43,30 +43,35 @@ std::string nameProblem(const std::string& utf8Name) {
   return problem;
 }
 
-// Connects and reads the status, which tells the engine whether the card is write-protected.
-bool start(PlayerSession& session) {
-  if (!session.connect()) return false;
-  if (session.engine.base_GetPlayerStatus()) return true;
+// Reads the status before a change of the card, which tells the control whether the card is
+// write-protected, so that such a card refuses the change before anything is sent.
+bool start(ControlSession& session, const FileOptions& options) {
+  if (!session.ready()) return false;
+  if (!options.memory.card || session.control.callBool("GetPlayerStatus")) return true;
   session.fail("unable to read the player's status");
   return false;
 }
 
-bool keepsDirectories(const plyrlink::PlayerEngine& engine) {
-  return engine.model.pathListing || engine.model.changeDirModels;
-}
-
-int runRemove(const LinkOptions& link, const FileOptions& options) {
-  const std::string name = fromRoot(options.name);
-  PlayerSession session(link);
-  if (!start(session)) return 1;
-  if (!session.engine.base_DeleteFile(options.memory.selector(), name))
-    return session.fail("unable to remove " + options.name);
+// Runs one member on NAME (and its further arguments); prints done when it succeeds.
+int change(const ControlOptions& controlOptions, const FileOptions& options,
+           const std::string& verb, CallArgs args, const std::string& failure,
+           const std::string& done) {
+  ControlSession session(controlOptions);
+  if (!start(session, options)) return 1;
+  if (!session.control.callBool(options.memory.member(verb), std::move(args)))
+    return session.fail(failure);
   session.console.endProgress();
-  std::printf("removed %s\n", plyrlink::toUtf8(name).c_str());
+  std::printf("%s\n", done.c_str());
   return 0;
 }
 
-int runRename(const LinkOptions& link, const FileOptions& options) {
+int runRemove(const ControlOptions& controlOptions, const FileOptions& options) {
+  const std::string name = fromRoot(options.name);
+  return change(controlOptions, options, "DeleteFileIn", CallArgs().text(name),
+                "unable to remove " + options.name, "removed " + name);
+}
+
+int runRename(const ControlOptions& controlOptions, const FileOptions& options) {
   if (options.newName.find_first_of("/\\") != std::string::npos) {
     std::fprintf(stderr, "plyr: NEWNAME is a name in the file's own directory, not a path\n");
     return 2;
@@ -77,64 +82,59 @@ int runRename(const LinkOptions& link, const FileOptions& options) {
     return 2;
   }
   const std::string name = fromRoot(options.name);
-  PlayerSession session(link);
-  if (!start(session)) return 1;
-  const std::string newName = plyrlink::fromUtf8(options.newName);
-  if (!session.engine.base_RenameFile(options.memory.selector(), name, newName))
-    return session.fail("unable to rename " + options.name);
+  return change(controlOptions, options, "RenameIn", CallArgs().text(name).text(options.newName),
+                "unable to rename " + options.name, "renamed " + name + " to " + options.newName);
+}
+
+// The control reports every failure of a directory member, except that the player keeps no
+// directories at all.
+int directoryChange(const ControlOptions& controlOptions, const FileOptions& options,
+                    const std::string& verb, const std::string& path, const std::string& failure,
+                    const std::string& done) {
+  ControlSession session(controlOptions);
+  if (!start(session, options)) return 1;
+  if (!session.control.callBool(options.memory.member(verb), CallArgs().text(path))) {
+    if (!session.console.failed())
+      return session.fail("the " + session.control.getText("PlayerModel") +
+                          " keeps no directories");
+    return session.fail(failure);
+  }
   session.console.endProgress();
-  std::printf("renamed %s to %s\n", plyrlink::toUtf8(name).c_str(), options.newName.c_str());
+  std::printf("%s\n", done.c_str());
   return 0;
 }
 
-int runMakeDir(const LinkOptions& link, const FileOptions& options) {
+int runMakeDir(const ControlOptions& controlOptions, const FileOptions& options) {
   const std::string path = fromRoot(options.name);
-  if (const std::string problem = nameProblem(plyrlink::toUtf8(leafOf(path))); !problem.empty()) {
+  if (const std::string problem = nameProblem(leafOf(path)); !problem.empty()) {
     std::fprintf(stderr, "plyr: cannot make %s: %s\n", options.name.c_str(), problem.c_str());
     return 2;
   }
-  PlayerSession session(link);
-  if (!start(session)) return 1;
-  if (!keepsDirectories(session.engine))
-    return session.fail("the " + session.engine.process().playerModel + " keeps no directories");
-  if (!session.engine.base_MakeDir(options.memory.selector(), path))
-    return session.fail("unable to make the directory " + options.name);
-  session.console.endProgress();
-  std::printf("made directory %s\n", plyrlink::toUtf8(path).c_str());
-  return 0;
+  return directoryChange(controlOptions, options, "MakeDirIn", path,
+                         "unable to make the directory " + options.name, "made directory " + path);
 }
 
-int runRemoveDir(const LinkOptions& link, const FileOptions& options) {
+int runRemoveDir(const ControlOptions& controlOptions, const FileOptions& options) {
   const std::string path = fromRoot(options.name);
   if (path == "\\") {
     std::fprintf(stderr, "plyr: the root directory cannot be removed\n");
     return 2;
   }
-  PlayerSession session(link);
-  if (!start(session)) return 1;
-  if (!keepsDirectories(session.engine))
-    return session.fail("the " + session.engine.process().playerModel + " keeps no directories");
-  if (!session.engine.base_RemoveDir(options.memory.selector(), path))
-    return session.fail("unable to remove the directory " + options.name +
-                        " (it must exist and be empty)");
-  session.console.endProgress();
-  std::printf("removed directory %s\n", plyrlink::toUtf8(path).c_str());
-  return 0;
+  return directoryChange(
+      controlOptions, options, "RemoveDirIn", path,
+      "unable to remove the directory " + options.name + " (it must exist and be empty)",
+      "removed directory " + path);
 }
 
-int runReorder(const LinkOptions& link, const FileOptions& options) {
+int runReorder(const ControlOptions& controlOptions, const FileOptions& options) {
   if (options.position < 0 || options.position > kLastPosition) {
     std::fprintf(stderr, "plyr: POS must be 0 to %d\n", kLastPosition);
     return 2;
   }
   const std::string name = fromRoot(options.name);
-  PlayerSession session(link);
-  if (!start(session)) return 1;
-  if (!session.engine.base_ReplaceFile(options.memory.selector(), name, options.position))
-    return session.fail("unable to move " + options.name);
-  session.console.endProgress();
-  std::printf("moved %s to position %d\n", plyrlink::toUtf8(name).c_str(), options.position);
-  return 0;
+  return change(controlOptions, options, "ReplaceIn", CallArgs().text(name).i4(options.position),
+                "unable to move " + options.name,
+                "moved " + name + " to position " + std::to_string(options.position));
 }
 
 // A subcommand with --card/--internal and its first argument.
@@ -148,11 +148,11 @@ std::shared_ptr<FileOptions> add(CLI::App& app, const char* command, const char*
 }
 }  // namespace
 
-void addFileCommands(CLI::App& app, LinkOptions& link, int& exitCode) {
+void addFileCommands(CLI::App& app, ControlOptions& options, int& exitCode) {
   CLI::App* rm = nullptr;
   auto rmOptions = add(app, "rm", "Remove a file of the player", "NAME",
                        "File on the player, e.g. \\MUSIC\\SONG.MP3", rm);
-  rm->callback([&link, &exitCode, rmOptions] { exitCode = runRemove(link, *rmOptions); });
+  rm->callback([&options, &exitCode, rmOptions] { exitCode = runRemove(options, *rmOptions); });
 
   CLI::App* mv = nullptr;
   auto mvOptions = add(app, "mv", "Rename a file of the player (it keeps its extension)", "NAME",
@@ -160,18 +160,19 @@ void addFileCommands(CLI::App& app, LinkOptions& link, int& exitCode) {
   mv->add_option("NEWNAME", mvOptions->newName,
                  "New name in the same directory; without extension the old one stays")
       ->required();
-  mv->callback([&link, &exitCode, mvOptions] { exitCode = runRename(link, *mvOptions); });
+  mv->callback([&options, &exitCode, mvOptions] { exitCode = runRename(options, *mvOptions); });
 
   CLI::App* mkdir = nullptr;
   auto mkdirOptions = add(app, "mkdir", "Make a directory on the player", "DIR",
                           "New directory, e.g. \\MUSIC\\LIVE", mkdir);
-  mkdir->callback([&link, &exitCode, mkdirOptions] { exitCode = runMakeDir(link, *mkdirOptions); });
+  mkdir->callback(
+      [&options, &exitCode, mkdirOptions] { exitCode = runMakeDir(options, *mkdirOptions); });
 
   CLI::App* rmdir = nullptr;
   auto rmdirOptions = add(app, "rmdir", "Remove an empty directory of the player", "DIR",
                           "Directory on the player, e.g. \\MUSIC\\LIVE", rmdir);
   rmdir->callback(
-      [&link, &exitCode, rmdirOptions] { exitCode = runRemoveDir(link, *rmdirOptions); });
+      [&options, &exitCode, rmdirOptions] { exitCode = runRemoveDir(options, *rmdirOptions); });
 
   CLI::App* reorder = nullptr;
   auto reorderOptions = add(app, "reorder", "Move a file to another place in its directory", "NAME",
@@ -181,7 +182,7 @@ void addFileCommands(CLI::App& app, LinkOptions& link, int& exitCode) {
                    "Place in the directory as ls shows it, from 0 (past the end: last)")
       ->required();
   reorder->callback(
-      [&link, &exitCode, reorderOptions] { exitCode = runReorder(link, *reorderOptions); });
+      [&options, &exitCode, reorderOptions] { exitCode = runReorder(options, *reorderOptions); });
 }
 
 }  // namespace plyr

@@ -2,11 +2,10 @@
 #include <filesystem>
 
 #include "Commands.h"
-#include "PlayerSession.h"
+#include "ControlSession.h"
+#include "PlayerListing.h"
+#include "ReceivedConversion.h"
 #include "ReceivedFile.h"
-#include "engine/FatTime.h"
-#include "engine/FileNames.h"
-#include "platform/CodePage.h"
 #include "platform/PcFileName.h"
 
 namespace plyr {
@@ -24,14 +23,10 @@ std::string baseName(const std::string& playerName) {
   return slash == std::string::npos ? playerName : playerName.substr(slash + 1);
 }
 
-std::string dirName(const std::string& playerName) {
-  const size_t slash = playerName.find_last_of('\\');
-  return slash == std::string::npos ? std::string() : playerName.substr(0, slash);
-}
-
-// Where the file goes: DEST, or a folder DEST (or the current one) under the player's name.
+// Where the file goes: DEST, or a folder DEST (or the current one) under the player's name made
+// safe for the PC.
 std::filesystem::path targetPath(const GetOptions& options, const std::string& playerName) {
-  const std::string own = plyrlink::pcFileName(plyrlink::toUtf8(baseName(playerName)));
+  const std::string own = plyrlink::pcFileName(baseName(playerName));
   if (options.dest.empty()) return own;
   std::filesystem::path dest(options.dest);
   std::error_code ignored;
@@ -39,61 +34,58 @@ std::filesystem::path targetPath(const GetOptions& options, const std::string& p
   return dest;
 }
 
-// The player's date and time of the file, as the last listing gave them (0 when not listed).
-std::time_t playerTime(plyrlink::PlayerEngine& engine, int memory, const std::string& name) {
-  const plyrlink::FileList& list = engine.fileList(memory);
-  for (int i = 0; i < list.count; ++i) {
-    const plyrlink::FileEntry& entry = list.entries[static_cast<size_t>(i)];
-    if (engine.CompareNames(entry.longName, name) == 0 ||
-        engine.CompareNames(entry.shortName, name) == 0)
-      return plyrlink::fileTimeFromFat({entry.date, entry.time});
-  }
+// Voice recordings become WAV files on the way; the control names the converted file.
+int receiveConverted(ControlSession& session, const GetOptions& options, const std::string& name,
+                     const std::filesystem::path& target, PlayerListing& listing) {
+  ReceivedConversion file(target);
+  if (!file.open())
+    return session.fail("unable to create a folder in " + target.parent_path().string());
+  session.control.putBool("SC4ToWAV", true);
+  if (!session.control.callBool(options.memory.member("CopyFrom"),
+                                CallArgs().text(name).text(file.receivePath())))
+    return session.fail("unable to copy " + name);
+  session.console.endProgress();
+  const auto listed = listing.find(baseName(name));
+  if (file.commit(listed ? listed->modified() : 0).empty())
+    return session.fail("unable to write into " + target.parent_path().string());
+  std::printf("got %s\n", name.c_str());
   return 0;
 }
 
-bool isVoiceExtension(const std::string& name, const char* ext) {
-  return plyrlink::GetExtension(name) == ext;
-}
-
-int runGet(const LinkOptions& link, const GetOptions& options) {
-  const std::string name = plyrlink::fromUtf8(playerPath(options.name));
+int runGet(const ControlOptions& controlOptions, const GetOptions& options) {
+  const std::string name = playerPath(options.name);
   const std::filesystem::path target = targetPath(options, name);
-  PlayerSession session(link);
-  if (!session.connect()) return 1;
-  plyrlink::PlayerEngine& engine = session.engine;
-  const int memory = options.memory.selector();
-  if (!engine.base_GetPlayerStatus()) return session.fail("unable to read the player's status");
-  if (!engine.base_ListDir(memory, dirName(name)))
-    return session.fail("unable to list the directory");
+  ControlSession session(controlOptions);
+  if (!session.ready()) return 1;
+  ControlClient& control = session.control;
+  PlayerListing listing(control, options.memory);
+  // The control looks the file up in the memory's listing (and lists its directory itself when
+  // the name is not there).
+  if (!listing.refresh()) return session.fail("unable to list the directory");
+  if (options.wav) return receiveConverted(session, options, name, target, listing);
   ReceivedFile file(target);
   if (!file.open())
     return session.fail("unable to create a file in " + target.parent_path().string());
-  if (!engine.base_CopyFromMemory(memory, name, file.partPath()))
+  if (!control.callBool(options.memory.member("CopyFrom"),
+                        CallArgs().text(name).text(file.partPath())))
     return session.fail("unable to copy " + name);
   session.console.endProgress();
-  const std::time_t modified = playerTime(engine, memory, baseName(name));
-  if (options.wav && isVoiceExtension(name, ".SC4")) {
-    if (!engine.base_ConvertSC4ToWAV(file.partPath(), target.string()))
-      return session.fail(name + " holds no voice recording that can be converted");
-  } else if (options.wav && isVoiceExtension(name, ".VOC")) {
-    if (!engine.base_ConvertVOCToWAV(file.partPath(), target.string()))
-      return session.fail(name + " holds no audio that can be decoded");
-  } else if (!file.commit(modified)) {
+  const auto listed = listing.find(baseName(name));
+  if (!file.commit(listed ? listed->modified() : 0))
     return session.fail("unable to write " + target.string());
-  }
   std::printf("got %s\n", name.c_str());
   return 0;
 }
 }  // namespace
 
-void addGetCommand(CLI::App& app, LinkOptions& link, int& exitCode) {
-  auto options = std::make_shared<GetOptions>();
-  CLI::App* get = app.add_subcommand("get", "Copy a file of the player to the PC");
-  get->add_option("NAME", options->name, "File on the player, e.g. \\MUSIC\\SONG.MP3")->required();
-  get->add_option("DEST", options->dest, "PC file or folder (default: the current folder)");
-  options->memory.addTo(*get);
-  get->add_flag("--wav", options->wav, "Turn voice recordings (.SC4, .VOC) into WAV files");
-  get->callback([&link, &exitCode, options] { exitCode = runGet(link, *options); });
+void addGetCommand(CLI::App& app, ControlOptions& options, int& exitCode) {
+  auto get = std::make_shared<GetOptions>();
+  CLI::App* command = app.add_subcommand("get", "Copy a file of the player to the PC");
+  command->add_option("NAME", get->name, "File on the player, e.g. \\MUSIC\\SONG.MP3")->required();
+  command->add_option("DEST", get->dest, "PC file or folder (default: the current folder)");
+  get->memory.addTo(*command);
+  command->add_flag("--wav", get->wav, "Turn voice recordings (.SC4, .VOC) into WAV files");
+  command->callback([&options, &exitCode, get] { exitCode = runGet(options, *get); });
 }
 
 }  // namespace plyr

@@ -1,36 +1,66 @@
+// info: the player's identification, or with --song the tags of a song it holds.
+
 #include <cstdio>
 
 #include "Commands.h"
-#include "PlayerSession.h"
+#include "ControlSession.h"
 
 namespace plyr {
 
 namespace {
+struct InfoOptions {
+  std::string song;
+  MemoryOption memory;
+};
+
 void printLine(const char* label, const std::string& value) {
   std::printf("%-16s %s\n", label, value.empty() ? "-" : value.c_str());
 }
 
-int runInfo(const LinkOptions& link) {
-  PlayerSession session(link);
-  if (!session.connect()) return 1;
-  const plyrlink::ProcessState& p = session.engine.process();
-  printLine("Player version", p.playerVersion);
-  printLine("Player date", p.playerDate);
-  printLine("Player model", p.playerModel);
-  if (session.engine.DockingStation) {
-    printLine("Station version", p.stationVersion);
-    printLine("Station date", p.stationDate);
-    printLine("Station model", p.stationModel);
+int runInfo(const ControlOptions& options) {
+  ControlSession session(options);
+  if (!session.ready()) return 1;
+  ControlClient& control = session.control;
+  // The version query identifies the player and refreshes the identification properties.
+  if (control.callText("GetPlayerVersion").empty())
+    return session.fail("unable to connect with the player");
+  printLine("Player version", control.getText("PlayerVersion"));
+  printLine("Player date", control.getText("PlayerDate"));
+  printLine("Player model", control.getText("PlayerModel"));
+  if (control.getBool("DockingStation")) {
+    control.callText("GetDockingStationVersion");
+    printLine("Station version", control.getText("StationVersion"));
+    printLine("Station date", control.getText("StationDate"));
+    printLine("Station model", control.getText("StationModel"));
   } else {
     printLine("Docking station", "");
   }
   return 0;
 }
+
+int runSongInfo(const ControlOptions& options, const InfoOptions& info) {
+  ControlSession session(options);
+  if (!session.ready()) return 1;
+  ControlClient& control = session.control;
+  if (!control.callBool(info.memory.member("GetSongInfoFrom"),
+                        CallArgs().text(playerPath(info.song))))
+    return session.fail("no song information for " + info.song);
+  printLine("Title", control.callText("GetTitleFromResult"));
+  printLine("Album", control.callText("GetAlbumFromResult"));
+  printLine("Artist", control.callText("GetArtistFromResult"));
+  return 0;
+}
 }  // namespace
 
-void addInfoCommand(CLI::App& app, LinkOptions& link, int& exitCode) {
-  CLI::App* info = app.add_subcommand("info", "Show the player's and docking station's version");
-  info->callback([&link, &exitCode] { exitCode = runInfo(link); });
+void addInfoCommand(CLI::App& app, ControlOptions& options, int& exitCode) {
+  auto info = std::make_shared<InfoOptions>();
+  CLI::App* command = app.add_subcommand(
+      "info", "Show the player's and docking station's version, or a song's title, album, artist");
+  command->add_option("--song", info->song, "A song on the player, e.g. \\MUSIC\\SONG.MP3");
+  info->memory.addTo(*command);
+  command->callback([&options, &exitCode, info] {
+    exitCode = info->song.empty() ? runInfo(options) : runSongInfo(options, *info);
+  });
 }
 
 }  // namespace plyr

@@ -1,26 +1,21 @@
 // Commands that reach below the player's files: a firmware upgrade.
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "Commands.h"
-#include "PlayerSession.h"
+#include "ControlSession.h"
 
 namespace plyr {
 
 namespace {
-constexpr int kInternalMemory = 2;
-
-// A firmware image goes over USB to a player that may not identify itself properly yet, so the
-// connection skips the version check.
-int runFirmware(const LinkOptions& link, const std::string& file) {
-  PlayerSession session(link);
-  session.engine.LinkKind = plyrlink::kLinkUsb;
-  session.engine.m_ignoreVersion = 1;
-  if (!session.connect()) return 1;
-  if (!session.engine.base_FirmwareUpgrade(kInternalMemory, file))
+// The control sends a firmware image over USB, whatever link is chosen, and without asking the
+// player for a version it may not report properly yet.
+int runFirmware(const ControlOptions& options, const std::string& file) {
+  ControlSession session(options);
+  if (!session.ready()) return 1;
+  if (!session.control.callBool("FirmwareUpgrade", CallArgs().text(file)))
     return session.fail("unable to send the firmware " + file);
   session.console.endProgress();
   std::printf("sent the firmware %s\n", file.c_str());
@@ -28,11 +23,11 @@ int runFirmware(const LinkOptions& link, const std::string& file) {
 }
 }  // namespace
 
-void addMaintenanceCommands(CLI::App& app, LinkOptions& link, int& exitCode) {
+void addMaintenanceCommands(CLI::App& app, ControlOptions& options, int& exitCode) {
   auto file = std::make_shared<std::string>();
   CLI::App* firmware = app.add_subcommand("firmware", "Send a firmware image to the player (USB)");
   firmware->add_option("FILE", *file, "The firmware image")->required()->check(CLI::ExistingFile);
-  firmware->callback([&link, &exitCode, file] { exitCode = runFirmware(link, *file); });
+  firmware->callback([&options, &exitCode, file] { exitCode = runFirmware(options, *file); });
 }
 
 }  // namespace plyr

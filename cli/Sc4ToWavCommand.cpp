@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "Commands.h"
-#include "engine/PlayerEngine.h"
+#include "ControlSession.h"
 
 namespace plyr {
 
@@ -11,28 +11,30 @@ struct ConvertOptions {
   std::string target;
 };
 
-int runConvert(const ConvertOptions& options) {
-  plyrlink::PlayerEngine engine;
-  const std::string& target = options.target.empty() ? options.source : options.target;
-  if (!engine.base_ConvertSC4ToWAV(options.source, target)) {
+// A conversion on the PC alone: the control's member runs without opening the link.
+int runConvert(const ControlOptions& options, const ConvertOptions& convert) {
+  ControlSession session(options);
+  if (!session.ready()) return 1;
+  const std::string& target = convert.target.empty() ? convert.source : convert.target;
+  if (!session.control.callBool("ConvertSC4ToWAV", CallArgs().text(convert.source).text(target))) {
     std::fprintf(stderr, "plyr: %s holds no voice recording that can be converted\n",
-                 options.source.c_str());
+                 convert.source.c_str());
     return 1;
   }
   return 0;
 }
 }  // namespace
 
-void addSc4ToWavCommand(CLI::App& app, int& exitCode) {
-  auto options = std::make_shared<ConvertOptions>();
-  CLI::App* convert = app.add_subcommand(
+void addSc4ToWavCommand(CLI::App& app, ControlOptions& options, int& exitCode) {
+  auto convert = std::make_shared<ConvertOptions>();
+  CLI::App* command = app.add_subcommand(
       "sc4towav",
       "Turn a voice recording (.SC4) into a WAV file (TARGET's extension becomes .WAV)");
-  convert->add_option("SOURCE", options->source, "The .SC4 file")
+  command->add_option("SOURCE", convert->source, "The .SC4 file")
       ->required()
       ->check(CLI::ExistingFile);
-  convert->add_option("TARGET", options->target, "Where to write (default: next to SOURCE)");
-  convert->callback([&exitCode, options] { exitCode = runConvert(*options); });
+  command->add_option("TARGET", convert->target, "Where to write (default: next to SOURCE)");
+  command->callback([&options, &exitCode, convert] { exitCode = runConvert(options, *convert); });
 }
 
 }  // namespace plyr

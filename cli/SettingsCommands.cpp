@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "Commands.h"
-#include "PlayerSession.h"
+#include "ControlSession.h"
 
 namespace plyr {
 
@@ -11,64 +11,63 @@ struct LabelOptions {
   std::string label;
 };
 
-int runStatus(const LinkOptions& link) {
-  PlayerSession session(link);
-  if (!session.connect()) return 1;
-  if (!session.engine.base_GetPlayerStatus())
+int runStatus(const ControlOptions& options) {
+  ControlSession session(options);
+  if (!session.ready()) return 1;
+  ControlClient& control = session.control;
+  if (!control.callBool("GetPlayerStatus"))
     return session.fail("unable to read the player's status");
-  const plyrlink::ProcessState& p = session.engine.process();
-  std::printf("%-16s %s\n", "Player model", p.playerModel.c_str());
-  std::printf("%-16s %u\n", "Play mode", p.playerMode);
-  std::printf("%-16s %u\n", "Play order", p.playerOrder);
-  std::printf("%-16s %u\n", "Volume", p.playerVolume);
-  std::printf("%-16s %s\n", "Card",
-              !p.cardPresent                  ? "absent"
-              : p.cardUnusable                ? "unusable (corrupted or wrongly formatted)"
-              : session.engine.WriteProtected ? "present, write-protected"
-                                              : "present");
-  std::printf("%-16s %s\n", "Card ECC by PC", p.eccMode ? "yes" : "no");
-  std::printf("%-16s %s\n", "Current file",
-              p.playerFileName.empty() ? "-" : p.playerFileName.c_str());
+  // Setting an identification property makes it the control's current value.
+  control.putText("PlayerModel", "");
+  std::printf("%-16s %s\n", "Player model", control.getText("PlayerModel").c_str());
+  std::printf("%-16s %d\n", "Play mode", control.getLong("PlayerMode"));
+  std::printf("%-16s %d\n", "Play order", control.getLong("PlayerOrder"));
+  std::printf("%-16s %d\n", "Volume", control.getLong("PlayerVolume"));
+  std::printf("%-16s %s\n", "Card", control.getBool("PlayerCard") ? "present" : "absent");
+  std::printf("%-16s %s\n", "Card ECC by PC", control.getBool("PlayerECC") ? "yes" : "no");
+  const std::string current = control.getText("PlayerFileName");
+  std::printf("%-16s %s\n", "Current file", current.empty() ? "-" : current.c_str());
   return 0;
 }
 
-int runLabel(const LinkOptions& link, const LabelOptions& options) {
-  PlayerSession session(link);
-  if (!session.connect()) return 1;
-  if (!session.engine.base_SetVolumeLabel(options.memory.selector(), options.label))
+int runLabel(const ControlOptions& options, const LabelOptions& label) {
+  ControlSession session(options);
+  if (!session.ready()) return 1;
+  if (!session.control.callBool(label.memory.member("SetVolumeLabelIn"),
+                                CallArgs().text(label.label)))
     return session.fail("unable to set the volume label");
-  std::printf("label set to \"%s\"\n", options.label.c_str());
+  std::printf("label set to \"%s\"\n", label.label.c_str());
   return 0;
 }
 
-int runClock(const LinkOptions& link) {
-  PlayerSession session(link);
-  if (!session.connect()) return 1;
-  if (!session.engine.base_SetDateTime())
+int runClock(const ControlOptions& options) {
+  ControlSession session(options);
+  if (!session.ready()) return 1;
+  if (!session.control.callBool("SetTimerInPD"))
     return session.fail("this player has no clock that can be set, or it refused the time");
   std::printf("player clock set to the PC's local time\n");
   return 0;
 }
 }  // namespace
 
-void addSettingsCommands(CLI::App& app, LinkOptions& link, int& exitCode) {
+void addSettingsCommands(CLI::App& app, ControlOptions& options, int& exitCode) {
   CLI::App* status = app.add_subcommand("status", "Show the player's status");
-  status->callback([&link, &exitCode] { exitCode = runStatus(link); });
+  status->callback([&options, &exitCode] { exitCode = runStatus(options); });
 
-  auto options = std::make_shared<LabelOptions>();
-  CLI::App* label = app.add_subcommand("label", "Set the volume label of a memory");
-  options->memory.addTo(*label);
-  label->add_option("LABEL", options->label, "The new label (up to 11 characters)")
+  auto label = std::make_shared<LabelOptions>();
+  CLI::App* labelCommand = app.add_subcommand("label", "Set the volume label of a memory");
+  label->memory.addTo(*labelCommand);
+  labelCommand->add_option("LABEL", label->label, "The new label (up to 11 characters)")
       ->required()
       ->check(CLI::Validator(
           [](std::string& text) {
             return text.size() <= 11 ? std::string() : std::string("at most 11 characters");
           },
           "LABEL"));
-  label->callback([&link, &exitCode, options] { exitCode = runLabel(link, *options); });
+  labelCommand->callback([&options, &exitCode, label] { exitCode = runLabel(options, *label); });
 
   CLI::App* clock = app.add_subcommand("clock", "Set the player's clock to the PC's local time");
-  clock->callback([&link, &exitCode] { exitCode = runClock(link); });
+  clock->callback([&options, &exitCode] { exitCode = runClock(options); });
 }
 
 }  // namespace plyr

@@ -20,16 +20,24 @@ card="$work/klb/card.img"
 "$plyr" --usb mkdir --card '/Live Recordings' > "$work/out" || fail "mkdir: $(cat "$work/out")"
 "$plyr" --usb put --card --dir '/Live Recordings' "$work/a song.mp3" "$work/b.mp3" > /dev/null 2>&1 \
   || fail "put into the new directory"
+# A second file of the same name in the directory is refused, although plyr can refresh only
+# the root's listing before sending.
+if "$plyr" --usb put --card --dir '/Live Recordings' "$work/b.mp3" > /dev/null 2> "$work/err"; then
+  fail "a second b.mp3 was put into the directory"
+fi
+grep -q "Same file exists" "$work/err" || fail "wrong refusal: $(cat "$work/err")"
 "$plyr" --usb mv --card '/Live Recordings/a song.mp3' 'First song' > /dev/null || fail "mv"
 "$plyr" --usb reorder --card '/Live Recordings/b.mp3' 2 > /dev/null || fail "reorder"
-"$plyr" --usb ls --card '/Live Recordings' > "$work/ls" || fail "ls"
-grep -q "FIRSTS~1.MP3 *First song.mp3" "$work/ls" || fail "ls does not show the new name: $(cat "$work/ls")"
-[[ "$(grep -n 'b.mp3' "$work/ls" | cut -d: -f1)" == 3 ]] || fail "b.mp3 is not third: $(cat "$work/ls")"
+# The control lists a memory from its root only, so the directory is read on the card image.
 clean "$card"
 if have_tools; then
   listing "$card" '::/Live Recordings' > "$work/mdir"
-  grep -q "First song.mp3" "$work/mdir" || fail "mdir does not show the new name: $(cat "$work/mdir")"
+  grep -q "FIRSTS~1 MP3 .* First song.mp3" "$work/mdir" \
+    || fail "mdir does not show the new name: $(cat "$work/mdir")"
+  [[ "$(grep -E '^(\.|B |FIRSTS)' "$work/mdir" | sed -n 3p)" == *b.mp3 ]] \
+    || fail "b.mp3 is not third: $(cat "$work/mdir")"
   grep -q "a song.mp3" "$work/mdir" && fail "mdir still shows the old name"
+  [[ "$(grep -c "b.mp3" "$work/mdir")" == 1 ]] || fail "b.mp3 is there twice: $(cat "$work/mdir")"
   mcopy -i "$card" '::/Live Recordings/First song.mp3' "$work/back.mp3"
   cmp "$work/a song.mp3" "$work/back.mp3" || fail "the renamed file holds other bytes"
 fi

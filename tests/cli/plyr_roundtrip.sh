@@ -38,6 +38,22 @@ if "$plyr" --usb get 'missing.mp3' "$work/back/missing.mp3" 2> /dev/null; then
 fi
 [[ -z "$(ls -A "$work/back" | grep -v '^my song.mp3$')" ]] || fail "a failed get left a file"
 
+# --wav: a voice recording becomes a WAV file named by the conversion, any other file comes as
+# it is, and nothing else is left in the folder, not even after a failure.
+{ head -c 512 /dev/zero | tr '\0' '\125'; printf '\002\262\054\011\010\007\006'; } > "$work/voice1.sc4"
+"$plyr" --usb put "$work/voice1.sc4" > /dev/null 2>&1 || fail "put of the voice recording"
+mkdir "$work/wav"
+"$plyr" --usb get --wav voice1.sc4 "$work/wav" > /dev/null || fail "get --wav of the recording"
+"$plyr" --usb get --wav 'my song.mp3' "$work/wav" > /dev/null || fail "get --wav of a song"
+if "$plyr" --usb get --wav missing.sc4 "$work/wav" 2> /dev/null; then fail "get --wav of a missing file"; fi
+[[ "$(LC_ALL=C ls -A "$work/wav" | tr '\n' ' ')" == "VOICE1.WAV my song.mp3 " ]] \
+  || fail "get --wav left other files: $(ls -A "$work/wav")"
+cmp "$work/my song.mp3" "$work/wav/my song.mp3" || fail "get --wav changed a song"
+[[ "$(stat -c %s "$work/wav/VOICE1.WAV")" == 55 ]] || fail "the WAV file is not header and data"
+cmp <(tail -c 7 "$work/voice1.sc4") <(tail -c 7 "$work/wav/VOICE1.WAV") \
+  || fail "the WAV file holds other data"
+[[ "$(head -c 4 "$work/wav/VOICE1.WAV")" == RIFF ]] || fail "the WAV file has no RIFF header"
+
 # The outside tools agree with what the player keeps.
 if command -v fsck.fat > /dev/null; then
   fsck.fat -n "$work/player/internal.img" > /dev/null || fail "fsck.fat finds the volume damaged"

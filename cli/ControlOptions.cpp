@@ -1,0 +1,102 @@
+#include "ControlOptions.h"
+
+#include <limits>
+
+#include "ControlClient.h"
+
+namespace plyr {
+
+namespace {
+struct LongProperty {
+  const char* option;
+  const char* property;
+  const char* help;
+  std::optional<int32_t> ControlOptions::*value;
+};
+
+const LongProperty kLongProperties[] = {
+    {"--connect-timeout", "ConTimeOut", "Connect time-out in ms (ConTimeOut, at least 1000)",
+     &ControlOptions::connectTimeout},
+    {"--format-timeout", "FormatTimeOut", "Format time-out in ms (FormatTimeOut, at least 1000)",
+     &ControlOptions::formatTimeout},
+    {"--write-timeout", "WriteTimeOut", "Write time-out in ms (WriteTimeOut, at least 1000)",
+     &ControlOptions::writeTimeout},
+    {"--read-timeout", "ReadTimeOut", "Read time-out in ms (ReadTimeOut, at least 1000)",
+     &ControlOptions::readTimeout},
+    {"--erase-timeout", "EraseTimeOut", "Delete time-out in ms (EraseTimeOut, at least 1000)",
+     &ControlOptions::eraseTimeout},
+    {"--file-info-timeout", "FileInfoTimeOut",
+     "File-information time-out in ms (FileInfoTimeOut, at least 5000)",
+     &ControlOptions::fileInfoTimeout},
+    {"--replace-timeout", "ReplaceTimeOut",
+     "Reorder time-out in ms (ReplaceTimeOut, at least 5000)", &ControlOptions::replaceTimeout},
+    {"--rename-timeout", "RenameTimeOut", "Rename time-out in ms (RenameTimeOut, at least 5000)",
+     &ControlOptions::renameTimeout},
+    {"--retry", "Retry", "Further attempts after a failed one, 1 s apart (Retry)",
+     &ControlOptions::retry},
+    {"--usb-command-gap", "USBICG", "Pause between USB commands (USBICG)",
+     &ControlOptions::usbCommandGap},
+    {"--usb-block-gap", "USBIBG", "Pause between USB data blocks (USBIBG)",
+     &ControlOptions::usbBlockGap},
+};
+
+struct BoolProperty {
+  const char* option;
+  const char* property;
+  const char* help;
+  bool ControlOptions::*value;
+};
+
+const BoolProperty kBoolProperties[] = {
+    {"--auto-detect", "AutoDetectCommunication",
+     "Find the link before each operation: USB, then ECP, else byte mode "
+     "(AutoDetectCommunication)",
+     &ControlOptions::autoDetect},
+    {"--delayed-byte", "DelayedByte", "Pace the parallel port byte by byte (DelayedByte)",
+     &ControlOptions::delayedByte},
+    {"--docking-station", "DockingStation",
+     "The player sits in a docking station, which is identified too (DockingStation)",
+     &ControlOptions::dockingStation},
+    {"--f2r-old", "F2ROLD", "The older parallel-port handshake (F2ROLD)",
+     &ControlOptions::oldHandshake},
+};
+
+// The link flags in the order that lets ECP win, then EPP, then byte mode, then USB, as the
+// control's link rule makes the last one set the link.
+struct LinkFlag {
+  const char* option;
+  const char* property;
+  const char* help;
+  bool ControlOptions::*value;
+};
+
+const LinkFlag kLinkFlags[] = {
+    {"--usb", "USB", "Use the USB link (USB)", &ControlOptions::usb},
+    {"--byte", "Byte", "Use the parallel port in bidirectional (byte) mode (Byte)",
+     &ControlOptions::byte},
+    {"--epp", "EPP", "Use the parallel port in EPP mode (EPP)", &ControlOptions::epp},
+    {"--ecp", "ECP", "Use the parallel port in ECP mode, the default (ECP)", &ControlOptions::ecp},
+};
+}  // namespace
+
+void ControlOptions::addTo(CLI::App& app) {
+  for (const LinkFlag& flag : kLinkFlags) app.add_flag(flag.option, this->*flag.value, flag.help);
+  app.add_option("--lpt", lpt, "Number of the parallel port, 1 = the first (LPTID)")
+      ->check(CLI::Range(0, 8));
+  for (const LongProperty& p : kLongProperties)
+    app.add_option(p.option, this->*p.value, p.help)
+        ->check(CLI::Range(0, std::numeric_limits<int32_t>::max()));
+  for (const BoolProperty& p : kBoolProperties) app.add_flag(p.option, this->*p.value, p.help);
+}
+
+void ControlOptions::applyTo(ControlClient& control) const {
+  for (const LinkFlag& flag : kLinkFlags)
+    if (this->*flag.value) control.putBool(flag.property, true);
+  if (lpt) control.putLong("LPTID", *lpt);
+  for (const LongProperty& p : kLongProperties)
+    if (const auto& value = this->*p.value) control.putLong(p.property, *value);
+  for (const BoolProperty& p : kBoolProperties)
+    if (this->*p.value) control.putBool(p.property, true);
+}
+
+}  // namespace plyr

@@ -1,0 +1,40 @@
+#pragma once
+// The communication properties of the control as chosen on the command line; a property left
+// out keeps the control's default.
+
+#include <CLI/CLI.hpp>
+#include <optional>
+
+namespace plyr {
+
+class ControlClient;
+
+struct ControlOptions {
+  bool usb = false;
+  bool ecp = false;
+  bool epp = false;
+  bool byte = false;
+  std::optional<int32_t> lpt;
+  std::optional<int32_t> connectTimeout;
+  std::optional<int32_t> formatTimeout;
+  std::optional<int32_t> writeTimeout;
+  std::optional<int32_t> readTimeout;
+  std::optional<int32_t> eraseTimeout;
+  std::optional<int32_t> fileInfoTimeout;
+  std::optional<int32_t> replaceTimeout;
+  std::optional<int32_t> renameTimeout;
+  std::optional<int32_t> retry;
+  std::optional<int32_t> usbCommandGap;
+  std::optional<int32_t> usbBlockGap;
+  bool autoDetect = false;
+  bool delayedByte = false;
+  bool dockingStation = false;
+  bool oldHandshake = false;
+  bool verbose = false;
+
+  void addTo(CLI::App& app);
+  // Sets the chosen properties on the control.
+  void applyTo(ControlClient& control) const;
+};
+
+}  // namespace plyr

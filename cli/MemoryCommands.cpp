@@ -1,0 +1,118 @@
+// format and move: commands that work on a memory as a whole or between the two memories.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "Commands.h"
+#include "ControlSession.h"
+#include "PlayerListing.h"
+
+namespace plyr {
+
+namespace {
+struct FormatOptions {
+  MemoryOption memory;
+  bool yes = false;
+};
+
+struct MoveOptions {
+  std::string name;
+  bool toCard = false;
+  bool toInternal = false;
+};
+
+const char* memoryName(const MemoryOption& memory) {
+  return memory.card ? "the card" : "the internal memory";
+}
+
+// Only a person at a terminal can say yes; anything but y or yes is no.
+bool confirmed(const MemoryOption& memory) {
+  std::printf("Format %s of the player? Every file on it is lost. [y/N] ", memoryName(memory));
+  std::fflush(stdout);
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
+}
+
+int runFormat(const ControlOptions& controlOptions, const FormatOptions& options) {
+  if (!options.yes) {
+    if (!isatty(STDIN_FILENO)) {
+      std::fprintf(stderr, "plyr: format erases %s; without a terminal to confirm, give --yes\n",
+                   memoryName(options.memory));
+      return 2;
+    }
+    if (!confirmed(options.memory)) {
+      std::printf("nothing formatted\n");
+      return 1;
+    }
+  }
+  ControlSession session(controlOptions);
+  if (!session.ready()) return 1;
+  if (!session.control.callBool(options.memory.member("Format")))
+    return session.fail(std::string("unable to format ") + memoryName(options.memory));
+  session.console.endProgress();
+  std::printf("formatted %s\n", memoryName(options.memory));
+  return 0;
+}
+
+int runMove(const ControlOptions& controlOptions, const MoveOptions& options) {
+  if (!options.toCard && !options.toInternal) {
+    std::fprintf(stderr, "plyr: move needs --to-card or --to-internal\n");
+    return 2;
+  }
+  MemoryOption source, target;
+  source.card = options.toInternal;
+  target.card = options.toCard;
+  const std::string name = playerPath(options.name);
+  ControlSession session(controlOptions);
+  if (!session.ready()) return 1;
+  ControlClient& control = session.control;
+  // The status tells the control whether the card is in place and write-protected; the two
+  // listings give the file's date and show whether the target already holds the name.
+  if (!control.callBool("GetPlayerStatus"))
+    return session.fail("unable to read the player's status");
+  PlayerListing from(control, source);
+  if (!from.refresh() || !PlayerListing(control, target).refresh())
+    return session.fail("unable to list the memories");
+  const auto listed = from.find(name);
+  if (!listed) {
+    std::fprintf(stderr, "plyr: %s is not in %s\n", options.name.c_str(), memoryName(source));
+    return 1;
+  }
+  if (!control.callBool(target.member("TransferTo"), CallArgs().text(listed->shortName)))
+    return session.fail("unable to move " + options.name + " to " + memoryName(target));
+  session.console.endProgress();
+  std::printf("moved %s to %s\n", listed->longName.c_str(), memoryName(target));
+  return 0;
+}
+}  // namespace
+
+void addMemoryCommands(CLI::App& app, ControlOptions& options, int& exitCode) {
+  auto format = std::make_shared<FormatOptions>();
+  CLI::App* formatCommand =
+      app.add_subcommand("format", "Format a memory: every file on it is lost");
+  format->memory.addTo(*formatCommand);
+  formatCommand->add_flag("--yes", format->yes,
+                          "Format without asking (needed without a terminal)");
+  formatCommand->callback(
+      [&options, &exitCode, format] { exitCode = runFormat(options, *format); });
+
+  auto move = std::make_shared<MoveOptions>();
+  CLI::App* moveCommand =
+      app.add_subcommand("move",
+                         "Copy a file of the root directory into the other memory (the control's "
+                         "transfer; the source keeps its copy)");
+  moveCommand->add_option("NAME", move->name, "File on the player, e.g. SONG.MP3")->required();
+  auto* toCard =
+      moveCommand->add_flag("--to-card", move->toCard, "From the internal memory to the card");
+  auto* toInternal = moveCommand->add_flag("--to-internal", move->toInternal,
+                                           "From the card to the internal memory");
+  toCard->excludes(toInternal);
+  moveCommand->callback([&options, &exitCode, move] { exitCode = runMove(options, *move); });
+}
+
+}  // namespace plyr

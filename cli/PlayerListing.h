@@ -1,0 +1,41 @@
+#pragma once
+// A memory's listing as the control keeps it after a refresh, read through its list getters.
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "ControlSession.h"
+
+namespace plyr {
+
+struct ListedEntry {
+  std::string longName;
+  std::string shortName;
+  uint32_t size = 0;
+  bool directory = false;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  // The entry's date and time as a PC time stamp (local time, as the player keeps it).
+  std::time_t modified() const;
+};
+
+class PlayerListing {
+ public:
+  PlayerListing(ControlClient& control, const MemoryOption& memory)
+      : control_(control), memory_(memory) {}
+  // Lists the memory again; false when the player could not be listed.
+  bool refresh();
+  int32_t count();
+  ListedEntry entry(int32_t index);
+  uint32_t freeSpace();
+  uint32_t totalSpace();
+  // The entry whose long or short name is name (compared without regard to case).
+  std::optional<ListedEntry> find(const std::string& name);
+
+ private:
+  ControlClient& control_;
+  const MemoryOption& memory_;
+};
+
+}  // namespace plyr
