@@ -26,15 +26,11 @@ void printEntry(const ListedEntry& entry) {
 bool isRoot(const std::string& dir) { return dir.find_first_not_of("\\/ ") == std::string::npos; }
 
 int runList(const ControlOptions& options, const ListOptions& list) {
-  // The control lists a memory from its root; it has no member that lists another directory.
-  if (!isRoot(list.dir)) {
-    std::fprintf(stderr, "plyr: only the root directory can be listed\n");
-    return 2;
-  }
   ControlSession session(options);
   if (!session.ready()) return 1;
   PlayerListing listing(session.control, list.memory);
-  if (!listing.refresh()) return session.fail("unable to list the directory");
+  if (!listing.list(isRoot(list.dir) ? "\\" : playerPath(list.dir)))
+    return session.fail("unable to list the directory");
   const int32_t count = listing.count();
   for (int32_t i = 0; i < count; ++i) printEntry(listing.entry(i));
   std::printf("%d entries, %u bytes free of %u\n", count, listing.freeSpace(),
@@ -45,10 +41,9 @@ int runList(const ControlOptions& options, const ListOptions& list) {
 
 void addListCommand(CLI::App& app, ControlOptions& options, int& exitCode) {
   auto list = std::make_shared<ListOptions>();
-  CLI::App* ls =
-      app.add_subcommand("ls", "List the root directory of the internal memory or the card");
+  CLI::App* ls = app.add_subcommand("ls", "List a directory of the internal memory or the card");
   list->memory.addTo(*ls);
-  ls->add_option("DIR", list->dir, "Directory on the player: the root (\\) only");
+  ls->add_option("DIR", list->dir, "Directory on the player (default: the root)");
   ls->callback([&options, &exitCode, list] { exitCode = runList(options, *list); });
 }
 

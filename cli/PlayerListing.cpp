@@ -19,6 +19,10 @@ std::time_t ListedEntry::modified() const {
 
 bool PlayerListing::refresh() { return control_.callBool(memory_.member("Refresh")); }
 
+bool PlayerListing::list(const std::string& path) {
+  return control_.callBool(memory_.member("ListDirIn"), CallArgs().text(path));
+}
+
 int32_t PlayerListing::count() { return control_.callLong(memory_.member("GetFileCountIn")); }
 
 ListedEntry PlayerListing::entry(int32_t index) {

@@ -24,8 +24,10 @@ class PlayerListing {
  public:
   PlayerListing(ControlClient& control, const MemoryOption& memory)
       : control_(control), memory_(memory) {}
-  // Lists the memory again; false when the player could not be listed.
+  // Lists the memory's root again; false when the player could not be listed.
   bool refresh();
+  // Lists the directory at path instead (the root for "" or "\\").
+  bool list(const std::string& path);
   int32_t count();
   ListedEntry entry(int32_t index);
   uint32_t freeSpace();

@@ -10,6 +10,9 @@ namespace plyrlink::methods {
 namespace {
 constexpr uint32_t kTransferSettleMs = 2000;
 constexpr size_t kSongInfoBytes = 127;  // each result buffer holds 128 bytes
+// Members of ours, numbered apart from the published ones.
+constexpr Dispid kListDirInExternalMemory = 200;
+constexpr Dispid kListDirInInternalMemory = 201;
 
 // A failed refresh leaves an empty list behind.
 Variant refresh(CTunelinkCtrl& c, int memory) {
@@ -18,6 +21,23 @@ Variant refresh(CTunelinkCtrl& c, int memory) {
   list.totalSpace = 0;
   list.count = 0;
   return boolResult(retryCycle(c, [&c, memory] { return c.engine().RefreshRootDir(memory); }));
+}
+
+// Our own member beside the refresh: any directory of a memory, the root for "" or "\".
+// Players that change directory list the directory they are in: they are sent to the one the
+// path names first (the change goes to the directory of the path's last element, hence the
+// closing backslash). Which players they are is known once the connect has identified it.
+Variant listDirectory(CTunelinkCtrl& c, int memory, const std::string& path) {
+  FileList& list = c.engine().fileList(memory);
+  list.freeSpace = 0;
+  list.totalSpace = 0;
+  list.count = 0;
+  return boolResult(retryCycle(c, [&c, memory, &path] {
+    PlayerEngine& e = c.engine();
+    if (!e.model.changeDirModels) return e.base_ListDir(memory, path);
+    const bool closed = !path.empty() && path.back() == '\\';
+    return e.base_ListSubDir(memory, closed ? path : path + '\\');
+  }));
 }
 
 Variant transfer(CTunelinkCtrl& c, int source, const std::string& name) {
@@ -49,6 +69,7 @@ std::vector<MemberEntry> fileMethods() {
   const std::vector<ParamInfo> fileName = {{"strFileName", T::String}};
   const std::vector<ParamInfo> replace = {{"strFileName", T::String}, {"intPos", T::I4}};
   const std::vector<ParamInfo> dir = {{"strDir", T::String}};
+  const std::vector<ParamInfo> dirPath = {{"strDirPath", T::String}};
   const std::vector<ParamInfo> label = {{"strVolumeLabel", T::String}};
   return {
       method("FormatExternalMemory", 45, T::Bool, {},
@@ -63,6 +84,10 @@ std::vector<MemberEntry> fileMethods() {
              [](C& c, Args) { return refresh(c, kExternal); }),
       method("RefreshInternalMemory", 48, T::Bool, {},
              [](C& c, Args) { return refresh(c, kInternal); }),
+      method("ListDirInExternalMemory", kListDirInExternalMemory, T::Bool, dirPath,
+             [](C& c, Args a) { return listDirectory(c, kExternal, playerText(a[0])); }),
+      method("ListDirInInternalMemory", kListDirInInternalMemory, T::Bool, dirPath,
+             [](C& c, Args a) { return listDirectory(c, kInternal, playerText(a[0])); }),
       method("CopyToInternalMemory", 49, T::Bool, srcTar,
              [](C& c, Args a) {
                const std::string source = a[0].asString(), target = playerText(a[1]);

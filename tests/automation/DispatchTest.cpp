@@ -45,7 +45,7 @@ TEST(Dispatch, TypeInformationListsEveryMemberOnce) {
   const auto methods = CTunelinkCtrl::typeInfo(MemberKind::Method);
   const auto events = CTunelinkCtrl::typeInfo(MemberKind::Event);
   EXPECT_EQ(properties.size(), 40u);
-  EXPECT_EQ(methods.size(), 79u);
+  EXPECT_EQ(methods.size(), 81u);  // the 79 published and our two directory listings
   EXPECT_EQ(events.size(), 8u);
   std::set<Dispid> seen;
   for (const auto* list : {&properties, &methods})

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "ControlRig.h"
@@ -56,6 +57,34 @@ TEST(StreamMembers, ArraysBecomeOneFileOfTheAnnouncedSize) {
     ASSERT_EQ(c.call(kGetFileCountInInternalMemory), i4(1));
     EXPECT_EQ(c.call(kGetFileNameInInternalMemory, {i4(0)}), text("Streamed song.mp3"));
     EXPECT_EQ(c.call(kGetFileSizeInInternalMemory, {i4(0)}), i4(600));
+  }
+}
+
+// Our directory listing member, on a player that lists by path and on one that changes into
+// the directory first (a path without closing backslash names the directory itself there).
+TEST(FileMembers, ListDirListsTheDirectoryNamed) {
+  constexpr Dispid kListDirInExternalMemory = 200;
+  for (const char* model : {"KLB", "QX-48V"}) {
+    SCOPED_TRACE(model);
+    ControlRig c(model);
+    auto& card = c.rig.memory(plyrsim::Memory::Card);
+    ASSERT_EQ(card.makeDirectory("\\", u"Music", 0x2E21, 0x6000), plyrsim::FatStatus::Ok);
+    plyrsim::FatFileWriter writer;
+    ASSERT_EQ(card.createFile("\\MUSIC", "SONG.MP3", u"", 0x2E21, 0x6000, writer),
+              plyrsim::FatStatus::Ok);
+    writer.close();
+    c.putFile(1, "ROOT.MP3", patterned(100));
+
+    ASSERT_EQ(c.call(kListDirInExternalMemory, {text("\\Music")}), yes());
+    std::vector<std::string> names;
+    const int32_t count = c.call(id::GetFileCountInExternalMemory).asI4();
+    for (int32_t i = 0; i < count; ++i)
+      names.push_back(c.call(id::GetFileNameInExternalMemory, {i4(i)}).asString());
+    EXPECT_NE(std::find(names.begin(), names.end(), "SONG.MP3"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "ROOT.MP3"), names.end());
+
+    ASSERT_EQ(c.call(kListDirInExternalMemory, {text("\\")}), yes());
+    EXPECT_EQ(c.call(id::GetFileCountInExternalMemory), i4(2));  // Music and ROOT.MP3
   }
 }
 

@@ -50,7 +50,8 @@ fi
 # Bad arguments end with status 2 before the player is reached.
 fails_with 2 --usb --retry -1 status
 fails_with 2 --usb move song.mp3
-fails_with 2 --usb ls --card '/MUSIC'
+# A directory the player does not have is the player's refusal.
+fails_with 1 --usb ls --card '/MUSIC'
 
 # Format: refused without a terminal unless --yes; afterwards the memory is empty and sound.
 head -c 50000 /dev/urandom > "$work/a.mp3"

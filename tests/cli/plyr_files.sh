@@ -28,7 +28,9 @@ fi
 grep -q "Same file exists" "$work/err" || fail "wrong refusal: $(cat "$work/err")"
 "$plyr" --usb mv --card '/Live Recordings/a song.mp3' 'First song' > /dev/null || fail "mv"
 "$plyr" --usb reorder --card '/Live Recordings/b.mp3' 2 > /dev/null || fail "reorder"
-# The control lists a memory from its root only, so the directory is read on the card image.
+"$plyr" --usb ls --card '/Live Recordings' > "$work/ls" || fail "ls of the directory"
+grep -q "First song.mp3" "$work/ls" || fail "ls does not show the new name: $(cat "$work/ls")"
+grep -q "^.*b.mp3$" "$work/ls" || fail "ls does not show b.mp3: $(cat "$work/ls")"
 clean "$card"
 if have_tools; then
   listing "$card" '::/Live Recordings' > "$work/mdir"
@@ -61,6 +63,17 @@ if have_tools; then
   listing "$card" '::/' > "$work/mdir"
   grep -q "Live Recordings" "$work/mdir" && fail "the directory is still there: $(cat "$work/mdir")"
 fi
+
+# A player that changes into a directory to list it: the path needs no closing backslash.
+export PLYRLINK_DEVICE="sim:$work/qx48,model=QX-48V"
+"$plyr" --usb mkdir --card '/MUSIC' > /dev/null || fail "mkdir on the QX-48V"
+"$plyr" --usb put --card --dir '/MUSIC' "$work/b.mp3" > /dev/null 2>&1 || fail "put into /MUSIC"
+"$plyr" --usb ls --card '/MUSIC' > "$work/ls" || fail "ls /MUSIC"
+grep -q "b.mp3" "$work/ls" || fail "ls /MUSIC does not show b.mp3: $(cat "$work/ls")"
+"$plyr" --usb ls --card > "$work/ls" || fail "ls of the root"
+grep -q "MUSIC" "$work/ls" || fail "the root does not show MUSIC: $(cat "$work/ls")"
+grep -q "b.mp3" "$work/ls" && fail "the root shows the file of /MUSIC: $(cat "$work/ls")"
+clean "$work/qx48/card.img"
 
 # A player without directories refuses mkdir without asking it.
 export PLYRLINK_DEVICE="sim:$work/qx63,model=QX-63"
