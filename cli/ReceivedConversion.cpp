@@ -1,11 +1,11 @@
 #include "ReceivedConversion.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
+
+#include "ReceivedFile.h"
 
 namespace plyr {
 
@@ -44,14 +44,7 @@ std::filesystem::path ReceivedConversion::commit(std::time_t modified) {
   if (error || files != 1) return {};
   // The conversion may rename the file (X.SC4 becomes X.WAV); it keeps the target's folder.
   const std::filesystem::path final = target_.parent_path() / written.filename();
-  // mkdtemp makes the folder private; the file gets the usual permissions.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(written.c_str(), 0666 & ~mask);
-  if (modified != 0) {
-    const struct timespec times[2] = {{modified, 0}, {modified, 0}};
-    ::utimensat(AT_FDCWD, written.c_str(), times, 0);
-  }
+  finishReceivedFile(written.string(), modified);
   std::filesystem::rename(written, final, error);
   return error ? std::filesystem::path() : final;
 }

@@ -29,16 +29,19 @@ bool ReceivedFile::open() {
   return true;
 }
 
-bool ReceivedFile::commit(std::time_t modified) {
-  if (part_.empty()) return false;
-  // mkstemp makes the file private; a received file gets the usual permissions.
+void finishReceivedFile(const std::string& path, std::time_t modified) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  ::chmod(part_.c_str(), 0666 & ~mask);
+  ::chmod(path.c_str(), 0666 & ~mask);
   if (modified != 0) {
     const struct timespec times[2] = {{modified, 0}, {modified, 0}};
-    ::utimensat(AT_FDCWD, part_.c_str(), times, 0);
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
   }
+}
+
+bool ReceivedFile::commit(std::time_t modified) {
+  if (part_.empty()) return false;
+  finishReceivedFile(part_, modified);
   if (std::rename(part_.c_str(), target_.c_str()) != 0) return false;
   committed_ = true;
   return true;

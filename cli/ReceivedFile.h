@@ -8,6 +8,10 @@
 
 namespace plyr {
 
+// A file made private by mkstemp or mkdtemp gets the usual permissions and, unless modified is 0,
+// that modification time.
+void finishReceivedFile(const std::string& path, std::time_t modified);
+
 class ReceivedFile {
  public:
   explicit ReceivedFile(std::filesystem::path target);
