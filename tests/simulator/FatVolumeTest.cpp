@@ -2,15 +2,14 @@
 // and mtools must read back (and write) the same names, sizes, dates and bytes.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "FatTools.h"
 #include "FatVolume.h"
 #include "ScratchDir.h"
 
@@ -18,30 +17,17 @@ namespace plyrsim {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using plyrtest::mtoolsCommand;
+using plyrtest::runTool;
 using plyrtest::ScratchDir;
+using plyrtest::ToolResult;
 
 const uint16_t kDate = fatDate(2003, 5, 17);
 const uint16_t kTime = fatTime(13, 45, 30);
 
-struct CommandResult {
-  int exitCode = -1;
-  std::string output;
-};
-
-CommandResult run(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
 bool haveOracles() {
-  return run("command -v fsck.fat && command -v mdir && command -v mcopy && command -v mmd && "
+  return runTool(
+             "command -v fsck.fat && command -v mdir && command -v mcopy && command -v mmd && "
              "command -v mformat")
              .exitCode == 0;
 }
@@ -51,12 +37,8 @@ bool haveOracles() {
   GTEST_SKIP() << "fsck.fat or mtools (mdir, mcopy, mmd, mformat) are " \
                   "not installed; the image checks need them"
 
-std::string mtools(const std::string& tool, const std::string& image, const std::string& args) {
-  return "LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 " + tool + " -i '" + image + "' " + args;
-}
-
 void expectFsckClean(const std::string& image) {
-  const CommandResult fsck = run("fsck.fat -n '" + image + "'");
+  const ToolResult fsck = runTool("fsck.fat -n '" + image + "'");
   EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
 }
 
@@ -149,7 +131,7 @@ TEST_P(FatFormat, PicksTheFatTypeByClusterCountAndPassesFsck) {
   EXPECT_EQ(volume->rootEntryCount(), 512);
   EXPECT_EQ(volume->label(), "FLASH");
   expectFsckClean(image);
-  const CommandResult dir = run(mtools("mdir", image, "::/"));
+  const ToolResult dir = runTool(mtoolsCommand("mdir", image, "::/"));
   EXPECT_EQ(dir.exitCode, 0) << dir.output;
   EXPECT_NE(dir.output.find("Volume in drive : is FLASH"), std::string::npos) << dir.output;
 
@@ -204,7 +186,7 @@ TEST_P(FatOracle, FilesAndDirectoriesWrittenHereReadBackWithMtools) {
   writeFile(*volume, "\\music\\live recordings", "BIG.BIN", u"Big Concert.bin", big, 1500);
 
   expectFsckClean(image);
-  const CommandResult root = run(mtools("mdir", image, "::/"));
+  const ToolResult root = runTool(mtoolsCommand("mdir", image, "::/"));
   ASSERT_EQ(root.exitCode, 0) << root.output;
   for (const char* expected :
        {"MY_SONG  MP3      5000 2003-05-17  13:45  my song.mp3",
@@ -214,7 +196,7 @@ TEST_P(FatOracle, FilesAndDirectoriesWrittenHereReadBackWithMtools) {
         "README               2 2003-05-17  13:45", "MUSIC        <DIR>     2003-05-17  13:45"}) {
     EXPECT_NE(root.output.find(expected), std::string::npos) << expected << "\n" << root.output;
   }
-  const CommandResult live = run(mtools("mdir", image, "'::/MUSIC/Live Recordings'"));
+  const ToolResult live = runTool(mtoolsCommand("mdir", image, "'::/MUSIC/Live Recordings'"));
   EXPECT_NE(live.output.find("BIG      BIN"), std::string::npos) << live.output;
   EXPECT_NE(live.output.find(std::to_string(big.size()) + " 2003-05-17  13:45  Big Concert.bin"),
             std::string::npos)
@@ -227,7 +209,8 @@ TEST_P(FatOracle, FilesAndDirectoriesWrittenHereReadBackWithMtools) {
   for (const Copy& copy : {Copy{"::/MUSIC/LIVERE~1/BIG.BIN", big},
                            Copy{"'::/Ñandú – 노래.mp3'", nandu}, Copy{"::/my_song.mp3", song}}) {
     const std::string out = scratch.file("out.bin");
-    const CommandResult get = run(mtools("mcopy", image, "-n " + copy.source + " '" + out + "'"));
+    const ToolResult get =
+        runTool(mtoolsCommand("mcopy", image, "-n " + copy.source + " '" + out + "'"));
     ASSERT_EQ(get.exitCode, 0) << copy.source << ": " << get.output;
     EXPECT_EQ(ScratchDir::read(out), copy.expected) << copy.source;
   }
@@ -250,20 +233,21 @@ TEST(FatVolume, FilesWrittenByMtoolsAreFoundAndRead) {
   ScratchDir scratch;
   const std::string image = scratch.file("foreign.img");
   // 64 × 4 × 32 sectors = 4 MiB, laid out by mformat rather than by us.
-  ASSERT_EQ(run(mtools("mformat", image, "-C -t 64 -h 4 -s 32 -v OUTSIDE ::")).exitCode, 0);
+  ASSERT_EQ(runTool(mtoolsCommand("mformat", image, "-C -t 64 -h 4 -s 32 -v OUTSIDE ::")).exitCode,
+            0);
   const Bytes longFile = pattern(20000, 5);
   const Bytes nandu = pattern(4321, 6);
   const Bytes deep = pattern(1, 7);
   const std::string a = scratch.write("a", longFile);
   const std::string b = scratch.write("b", nandu);
   const std::string d = scratch.write("d", deep);
-  ASSERT_EQ(run("touch -d '2003-05-17 13:45:30' '" + a + "'").exitCode, 0);
+  ASSERT_EQ(runTool("touch -d '2003-05-17 13:45:30' '" + a + "'").exitCode, 0);
   for (const std::string& command :
-       {mtools("mcopy", image, "-m '" + a + "' '::/Long Name File.txt'"),
-        mtools("mcopy", image, "'" + b + "' '::/Ñandú – 노래.mp3'"),
-        mtools("mmd", image, "'::/Music Folder'"),
-        mtools("mcopy", image, "'" + d + "' '::/Music Folder/Deep Song.mp3'")}) {
-    const CommandResult result = run(command);
+       {mtoolsCommand("mcopy", image, "-m '" + a + "' '::/Long Name File.txt'"),
+        mtoolsCommand("mcopy", image, "'" + b + "' '::/Ñandú – 노래.mp3'"),
+        mtoolsCommand("mmd", image, "'::/Music Folder'"),
+        mtoolsCommand("mcopy", image, "'" + d + "' '::/Music Folder/Deep Song.mp3'")}) {
+    const ToolResult result = runTool(command);
     ASSERT_EQ(result.exitCode, 0) << command << "\n" << result.output;
   }
 
@@ -293,7 +277,7 @@ TEST(FatVolume, FilesWrittenByMtoolsAreFoundAndRead) {
   // Writing into the foreign layout keeps it clean too.
   writeFile(*volume, "\\Music Folder", "NEW.MP3", u"New Song.mp3", pattern(9000, 8));
   expectFsckClean(image);
-  const CommandResult listing = run(mtools("mdir", image, "'::/Music Folder'"));
+  const ToolResult listing = runTool(mtoolsCommand("mdir", image, "'::/Music Folder'"));
   EXPECT_NE(listing.output.find("New Song.mp3"), std::string::npos) << listing.output;
 }
 
@@ -529,14 +513,14 @@ TEST(FatVolume, DeleteRenameReorderAndDirectoriesKeepTheImageClean) {
   for (size_t i = 0; i < raw.size(); i += 32) EXPECT_NE(raw[i], 0xE5) << "compacted";
 
   expectFsckClean(image);
-  const CommandResult listing = run(mtools("mdir", image, "::/Records"));
+  const ToolResult listing = runTool(mtoolsCommand("mdir", image, "::/Records"));
   EXPECT_NE(listing.output.find("NEWNAM~1 MP3       700 2003-05-17  13:45  A much longer new "
                                 "name for track four.mp3"),
             std::string::npos)
       << listing.output;
   EXPECT_NE(listing.output.find("FIVE     MP3       700"), std::string::npos) << listing.output;
   EXPECT_EQ(listing.output.find("Track number 3.mp3"), std::string::npos) << listing.output;
-  const CommandResult all = run(mtools("mdir", image, "-b ::/Records"));
+  const ToolResult all = runTool(mtoolsCommand("mdir", image, "-b ::/Records"));
   const size_t five = all.output.find("/FIVE.MP3");
   const size_t one = all.output.find("/Track number 1.mp3");
   const size_t zero = all.output.find("/Track number 0.mp3");
@@ -572,8 +556,9 @@ TEST(FatVolume, LabelAndFormat) {
   EXPECT_EQ(volume->label(), "MY PLAYER");
   EXPECT_EQ(volume->setLabel("WAY TOO LONG"), FatStatus::InvalidName);
   expectFsckClean(image);
-  EXPECT_NE(run(mtools("mdir", image, "::/")).output.find("Volume in drive : is MY PLAYER"),
-            std::string::npos);
+  EXPECT_NE(
+      runTool(mtoolsCommand("mdir", image, "::/")).output.find("Volume in drive : is MY PLAYER"),
+      std::string::npos);
   std::ifstream in(image, std::ios::binary);
   std::string boot(64, '\0');
   in.read(boot.data(), 64);
