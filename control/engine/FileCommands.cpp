@@ -60,9 +60,7 @@ void fatWords(const CalendarTime& t, uint16_t& date, uint16_t& time) {
 bool prepare(PlayerEngine& e, int memory, const std::vector<uint8_t>& request,
              bool connectTimeout = true) {
   if (connectTimeout) e.ApplyTimeout(e.ConnectTimeout);
-  TransferState& t = e.transferState();
-  t.commandSequence = t.dataSequence = t.readSequence = 0;
-  if (e.LinkKind != kLinkUsb && !e.CheckLink(memory, request[2])) return false;
+  if (!e.StartCommand(memory, request[2])) return false;
   if (memory == 1 && e.WriteProtected) {
     e.ReportError(err::kWriteProtected, msg::kWriteProtected);
     return false;

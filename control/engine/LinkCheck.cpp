@@ -84,6 +84,12 @@ int PlayerEngine::CheckMemoryStatus(int memory, uint8_t status) {
   return 1;
 }
 
+int PlayerEngine::StartCommand(int memory, uint8_t n) {
+  TransferState& t = link_.transfer;
+  t.commandSequence = t.dataSequence = t.readSequence = 0;
+  return LinkKind == kLinkUsb || CheckLink(memory, n);
+}
+
 int PlayerEngine::FetchStatus(int memory) {
   uint8_t status = 0;
   return FetchStatusAfter(memory, 0, status);

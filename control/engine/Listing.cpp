@@ -153,8 +153,7 @@ int PlayerEngine::listRootOnce(int memory, bool& restart) {
     return 0;
   }
   TransferState& t = link_.transfer;
-  t.commandSequence = t.dataSequence = t.readSequence = 0;
-  if (LinkKind != kLinkUsb && !CheckLink(memory, 4)) return 0;
+  if (!StartCommand(memory, 4)) return 0;
   ReportProgress(msg::kRequestFileInfo);
 
   const uint8_t request[] = {'#', 0x00, 0x04, ':', memoryByte(memory), 'G', '.'};
@@ -221,8 +220,7 @@ int PlayerEngine::listSubOnce(int memory, const std::string& path, bool& restart
   }
   ApplyTimeout(ConnectTimeout);
   TransferState& t = link_.transfer;
-  t.commandSequence = t.dataSequence = t.readSequence = 0;
-  if (LinkKind != kLinkUsb && !CheckLink(memory, static_cast<uint8_t>(path.size() + 4))) return 0;
+  if (!StartCommand(memory, static_cast<uint8_t>(path.size() + 4))) return 0;
 
   list.count = 0;
   ReportProgress(msg::kRequestFileInfo);

@@ -38,9 +38,7 @@ int PlayerEngine::base_ReadPhysicalBlock(int memory, uint32_t block, std::vector
   if (skipsBlockCommands(process_)) return 1;
   ApplyTimeout(ConnectTimeout);
   ReportProgress(msg::kReadingBlock);
-  TransferState& t = link_.transfer;
-  t.commandSequence = t.dataSequence = t.readSequence = 0;
-  if (LinkKind != kLinkUsb && !CheckLink(memory, 8)) return 0;
+  if (!StartCommand(memory, 8)) return 0;
 
   ApplyTimeout(ReadTimeout);
   if (StopRequested) return 0;
@@ -90,9 +88,7 @@ int PlayerEngine::base_WritePhysicalBlock(int memory, uint32_t block,
   }
   ApplyTimeout(ConnectTimeout);
   ReportProgress(msg::kWritingBlock);
-  TransferState& t = link_.transfer;
-  t.commandSequence = t.dataSequence = t.readSequence = 0;
-  if (LinkKind != kLinkUsb && !CheckLink(memory, 8)) return 0;
+  if (!StartCommand(memory, 8)) return 0;
 
   ApplyTimeout(WriteTimeout);
   if (StopRequested) return 0;

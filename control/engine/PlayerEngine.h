@@ -99,6 +99,9 @@ class PlayerEngine : protected LinkHost {
   int RefreshCurrentDir(int memory);
   int RefreshRootDir(int memory);
   int CheckLink(int memory, uint8_t n);
+  // The start of a command: sequence numbers from zero and, on a parallel port, the link check
+  // with the low byte n of the frame's length. 0 when the check failed (reported).
+  int StartCommand(int memory, uint8_t n);
   int CheckMemoryStatus(int memory, uint8_t status);
   int FetchStatus(int memory);
   // The fetch exchange for commands the player works on for a while after their reply: settleMs

@@ -105,8 +105,7 @@ int PlayerEngine::base_CopyFromMemory(int memory, const std::string& playerPath,
   const bool parallel = LinkKind != kLinkUsb;
   ReportProgress(msg::kReadingFileInfo);
   ApplyTimeout(ConnectTimeout);
-  t.commandSequence = t.dataSequence = t.readSequence = 0;
-  if (parallel && !CheckLink(memory, static_cast<uint8_t>(n + 4))) return 0;
+  if (!StartCommand(memory, static_cast<uint8_t>(n + 4))) return 0;
 
   ApplyTimeout(ReadTimeout);
   if (modelStartsWith("KLB")) t.usbLargePackets = true;

@@ -82,8 +82,7 @@ int PlayerEngine::base_TransferFile(int source, const std::string& name) {
   const bool parallel = LinkKind != kLinkUsb;
   ReportProgress(msg::kReadingFileInfo);
   ApplyTimeout(ConnectTimeout);
-  t.commandSequence = t.dataSequence = t.readSequence = 0;
-  if (parallel && !CheckLink(source, static_cast<uint8_t>(len))) return 0;
+  if (!StartCommand(source, static_cast<uint8_t>(len))) return 0;
   if (target == 1 && WriteProtected) {
     ReportError(err::kWriteProtected, msg::kWriteProtected);
     return 0;
