@@ -1,5 +1,24 @@
 /* The player control for any container: create it, call its members by DISPID, receive its
- * events, release it. Strings cross as UTF-8; no exception ever leaves these functions. */
+ * events, release it. Strings cross as UTF-8; no exception ever leaves these functions.
+ * plyrlink_members.h names the DISPIDs.
+ *
+ * Threads. A control may be called from any thread. Calls that may run at any time, also while
+ * another thread is inside a call of the same control:
+ *   - plyrlink_invoke of the method Stop (it ends a running member at its next check);
+ *   - plyrlink_invoke of a property get or put (a put made while a member runs on another thread
+ *     changes the property at once; the running member takes the new value the next time it
+ *     reads it, for Retry at its next attempt);
+ *   - plyrlink_get_ids_of_names, plyrlink_draw, plyrlink_advise and plyrlink_unadvise.
+ * Every other call (methods, save, load, set_site, device_change, show_property_page) waits for
+ * the one running on another thread to end: one at a time per control. The controls of a process
+ * share the link to the player, so their members that may use it also take turns. A call made
+ * from inside an event handler, on the thread that fired the event, runs at once.
+ * plyrlink_release must not overlap any other call on the same control.
+ *
+ * Events fire synchronously on the thread that runs the member, to the callbacks advised on that
+ * control only. Once plyrlink_unadvise returns, its callback is not called again (a delivery
+ * under way on another thread is waited for, so do not unadvise from a thread the handler waits
+ * on). A handler may unadvise itself or another callback. */
 #ifndef PLYRLINK_H
 #define PLYRLINK_H
 
@@ -49,8 +68,9 @@ typedef struct plyrlink_bound {
 
 /* One value. I2, I4 and BOOL (0 or 1) use i4, R8 uses r8, STRING uses str (NUL-terminated
  * UTF-8), BYTES uses bytes with dims dimensions in bounds (all elements, first dimension
- * varying slowest). Strings and arrays the control hands out stay valid until the next call on
- * the same control (results, outputs) or until the event callback returns (event arguments). */
+ * varying slowest). Strings and arrays the control hands out stay valid until the next
+ * plyrlink_invoke of the same thread on the same control or its release (results, outputs), or
+ * until the event callback returns (event arguments). */
 typedef struct plyrlink_variant {
   int32_t type;
   int32_t i4;

@@ -6,8 +6,11 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ControlDialogs.h"
@@ -20,6 +23,7 @@
 
 using plyrlink::ArrayBound;
 using plyrlink::ByteArray;
+using plyrlink::ControlTurn;
 using plyrlink::CTunelinkCtrl;
 using plyrlink::Variant;
 using plyrlink::VarType;
@@ -44,16 +48,12 @@ struct ControlFunctions {
   int32_t (*setSite)(plyrlink_control*, plyrlink_message_callback, void*);
 };
 
-// Strings and arrays handed out, kept until the next call or the end of an event.
+// Strings and arrays handed out, kept until the next call of the same thread or the end of an
+// event.
 struct OutgoingValues {
   std::deque<std::string> strings;
   std::deque<std::vector<plyrlink_bound>> bounds;
   std::deque<std::vector<uint8_t>> bytes;
-  void clear() {
-    strings.clear();
-    bounds.clear();
-    bytes.clear();
-  }
 };
 
 void toC(const Variant& v, plyrlink_variant& out, OutgoingValues& keep, bool byRef) {
@@ -136,7 +136,6 @@ bool fromC(const plyrlink_variant& in, Variant& out) {
 struct CallbackSink final : plyrlink::EventSink {
   plyrlink_event_callback callback;
   void* context;
-  int cookie = 0;
   CallbackSink(plyrlink_event_callback cb, void* ctx) : callback(cb), context(ctx) {}
   void onEvent(plyrlink::Dispid event, std::span<const Variant> args) override {
     OutgoingValues keep;
@@ -159,9 +158,16 @@ struct CallbackSite final : plyrlink::ControlSite {
 struct plyrlink_control {
   const ControlFunctions* functions;
   std::unique_ptr<CTunelinkCtrl> ctrl;
-  OutgoingValues outgoing;
-  std::vector<std::unique_ptr<CallbackSink>> sinks;
+  // The values each thread's last call handed out: a Stop or a put on one thread leaves what a
+  // running member on another thread hands out alone.
+  std::mutex outgoingMutex;
+  std::map<std::thread::id, OutgoingValues> outgoing;
   CallbackSite site;
+
+  void keepOutgoing(OutgoingValues values) {
+    std::lock_guard lock(outgoingMutex);
+    outgoing[std::this_thread::get_id()] = std::move(values);
+  }
 };
 
 namespace {
@@ -194,16 +200,17 @@ int32_t invoke(plyrlink_control* control, int32_t dispid, int32_t kind, plyrlink
   if (kind != PLYRLINK_METHOD && kind != PLYRLINK_PROPERTYGET && kind != PLYRLINK_PROPERTYPUT)
     return PLYRLINK_E_INVALIDARG;
   return guarded([&] {
-    control->outgoing.clear();
     std::vector<Variant> values(count);
     for (uint32_t i = 0; i < count; ++i)
       if (!fromC(args[i], values[i])) return PLYRLINK_E_TYPEMISMATCH;
     Variant value;
     const auto status =
         control->ctrl->Invoke(dispid, static_cast<plyrlink::InvokeKind>(kind), values, value);
+    OutgoingValues handedOut;
     for (uint32_t i = 0; i < count; ++i)
-      if (values[i].byRef()) toC(values[i], args[i], control->outgoing, true);
-    if (result) toC(value, *result, control->outgoing, false);
+      if (values[i].byRef()) toC(values[i], args[i], handedOut, true);
+    if (result) toC(value, *result, handedOut, false);
+    control->keepOutgoing(std::move(handedOut));
     return static_cast<int32_t>(status);
   });
 }
@@ -212,10 +219,8 @@ int32_t advise(plyrlink_control* control, plyrlink_event_callback callback, void
                int32_t* cookie) {
   if (!callback) return PLYRLINK_E_INVALIDARG;
   return guarded([&] {
-    auto sink = std::make_unique<CallbackSink>(callback, context);
-    sink->cookie = control->ctrl->advise(sink.get());
-    if (cookie) *cookie = sink->cookie;
-    control->sinks.push_back(std::move(sink));
+    const int made = control->ctrl->advise(std::make_shared<CallbackSink>(callback, context));
+    if (cookie) *cookie = made;
     return PLYRLINK_OK;
   });
 }
@@ -223,13 +228,13 @@ int32_t advise(plyrlink_control* control, plyrlink_event_callback callback, void
 int32_t unadvise(plyrlink_control* control, int32_t cookie) {
   return guarded([&] {
     control->ctrl->unadvise(cookie);
-    std::erase_if(control->sinks, [cookie](const auto& s) { return s->cookie == cookie; });
     return PLYRLINK_OK;
   });
 }
 
 int32_t save(plyrlink_control* control, uint8_t* buffer, uint32_t capacity, uint32_t* length) {
   return guarded([&] {
+    const ControlTurn turn(*control->ctrl);
     const std::vector<uint8_t> block = control->ctrl->saveBlock();
     if (length) *length = static_cast<uint32_t>(block.size());
     if (!buffer || capacity < block.size()) return PLYRLINK_E_BUFFERTOOSMALL;
@@ -241,13 +246,17 @@ int32_t save(plyrlink_control* control, uint8_t* buffer, uint32_t capacity, uint
 int32_t load(plyrlink_control* control, const uint8_t* block, uint32_t length) {
   if (!block && length > 0) return PLYRLINK_E_INVALIDARG;
   return guarded([&] {
+    const ControlTurn turn(*control->ctrl);
     const bool whole = control->ctrl->loadBlock(std::span<const uint8_t>(block, length));
     return whole ? PLYRLINK_OK : PLYRLINK_E_INVALIDARG;
   });
 }
 
 int32_t deviceChange(plyrlink_control* control, int32_t code) {
-  return guarded([&] { return plyrlink::handleDeviceChange(*control->ctrl, code); });
+  return guarded([&] {
+    const ControlTurn turn(*control->ctrl);
+    return plyrlink::handleDeviceChange(*control->ctrl, code);
+  });
 }
 
 int32_t draw(plyrlink_control*, uint32_t* pixels, int32_t width, int32_t height, int32_t stride) {
@@ -256,6 +265,7 @@ int32_t draw(plyrlink_control*, uint32_t* pixels, int32_t width, int32_t height,
 
 int32_t showPropertyPage(plyrlink_control* control) {
   return guarded([&] {
+    const ControlTurn turn(*control->ctrl);
     plyrlink::showPropertyPage(*control->ctrl);
     return PLYRLINK_OK;
   });
@@ -263,6 +273,7 @@ int32_t showPropertyPage(plyrlink_control* control) {
 
 int32_t setSite(plyrlink_control* control, plyrlink_message_callback callback, void* context) {
   return guarded([&] {
+    const ControlTurn turn(*control->ctrl);
     control->site.callback = callback;
     control->site.context = context;
     control->ctrl->setSite(callback ? &control->site : nullptr);

@@ -2,15 +2,17 @@
 
 namespace plyrlink {
 
-namespace {
-ControlProcessState& instance() {
+ControlProcessState& controlProcessState() {
   static ControlProcessState state;
   return state;
 }
-}  // namespace
 
-ControlProcessState& controlProcessState() { return instance(); }
-
-void resetControlProcessState() { instance() = ControlProcessState{}; }
+void resetControlProcessState() {
+  ControlProcessState& state = controlProcessState();
+  state.connectionMode = ConnectionMode::PerCall;
+  state.FatalErrorSeen = false;
+  state.UserBreakSeen = false;
+  state.liveObjects = 0;
+}
 
 }  // namespace plyrlink

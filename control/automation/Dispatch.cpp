@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "MemberTable.h"
 #include "TunelinkCtrl.h"
@@ -46,6 +47,7 @@ DispStatus invokeProperty(CTunelinkCtrl& ctrl, const MemberEntry& entry, InvokeK
     const std::optional<Variant> value = asDeclared(args[0], entry.description.type);
     if (!value) return DispStatus::TypeMismatch;
     entry.put(ctrl, *value);
+    if (entry.apply) ctrl.queueEngineSetting(entry.apply);
     return DispStatus::Ok;
   }
   if (!args.empty()) return DispStatus::BadParamCount;
@@ -70,7 +72,12 @@ DispStatus invokeMethod(CTunelinkCtrl& ctrl, const MemberEntry& entry, InvokeKin
     if (!value) return DispStatus::TypeMismatch;
     declared.push_back(std::move(*value));
   }
-  result = entry.call(ctrl, declared);
+  {
+    // Stop must reach a member that runs on another thread; everything else waits its turn.
+    std::optional<ControlTurn> turn;
+    if (entry.description.dispid != kDispidStop) turn.emplace(ctrl);
+    result = entry.call(ctrl, declared);
+  }
   for (size_t i = 0; i < args.size(); ++i)
     if (params[i].byRef) args[i].assign(declared[i]);
   return DispStatus::Ok;

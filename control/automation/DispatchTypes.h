@@ -11,6 +11,7 @@ namespace plyrlink {
 using Dispid = int32_t;
 inline constexpr Dispid kDispidUnknown = -1;
 inline constexpr Dispid kDispidAboutBox = -552;
+inline constexpr Dispid kDispidStop = 72;
 
 // How a member is called; the numbers are the same at the C ABI.
 enum class InvokeKind : int32_t { Method = 1, PropertyGet = 2, PropertyPut = 4 };

@@ -16,6 +16,8 @@ struct MemberEntry {
   MemberDescription description;
   Variant (*get)(CTunelinkCtrl&) = nullptr;               // properties
   void (*put)(CTunelinkCtrl&, const Variant&) = nullptr;  // properties; the value has its type
+  // Properties: what a put hands the engine, run with the control's turn (may be null).
+  void (*apply)(CTunelinkCtrl&) = nullptr;
   // Methods: the arguments have their declared types; outputs are written into them.
   Variant (*call)(CTunelinkCtrl&, std::span<Variant>) = nullptr;
 };

@@ -18,7 +18,11 @@ using Call = Variant (*)(CTunelinkCtrl&, Args);
 
 inline MemberEntry method(std::string_view name, Dispid dispid, ParamType result,
                           std::vector<ParamInfo> params, Call call) {
-  return {{name, dispid, MemberKind::Method, result, std::move(params)}, nullptr, nullptr, call};
+  return {{name, dispid, MemberKind::Method, result, std::move(params)},
+          nullptr,
+          nullptr,
+          nullptr,
+          call};
 }
 
 // A non-zero engine result is TRUE.

@@ -5,6 +5,7 @@
 #include "ControlProcessState.h"
 #include "EventSink.h"
 #include "TunelinkCtrl.h"
+#include "ValueRestorer.h"
 
 namespace plyrlink {
 
@@ -21,18 +22,16 @@ int connectAfresh(PlayerEngine& e) {
 }
 }  // namespace
 
-void UserBreak() {
-  fireOnEventTarget(event::kOnMessage, {Variant::string("Broken by user")});
-  fireOnEventTarget(event::kOnStop);
+void UserBreak(CTunelinkCtrl& ctrl) {
+  ctrl.fire(event::kOnMessage, {Variant::string("Broken by user")});
+  ctrl.fire(event::kOnStop);
   controlProcessState().UserBreakSeen = true;
 }
 
 int AutoDetectLink(CTunelinkCtrl& ctrl) {
   PlayerEngine& e = ctrl.engine();
-  const int savedIgnoreVersion = e.m_ignoreVersion;
-  const int savedQuiet = e.Quiet;
-  e.m_ignoreVersion = 1;
-  e.Quiet = 1;
+  const ValueRestorer ignoreVersion(e.m_ignoreVersion, 1);
+  const ValueRestorer quiet(e.Quiet, 1);
   if (e.LinkKind != kLinkUsb) e.base_Disconnect();
   int result = 0;
   for (int kind : {kLinkUsb, kLinkEcp}) {
@@ -46,17 +45,18 @@ int AutoDetectLink(CTunelinkCtrl& ctrl) {
     }
   }
   if (result != 1) e.LinkKind = kLinkByte;
-  ControlProperties& p = ctrl.props();
-  p.ECP = e.LinkKind == kLinkEcp;
-  p.Byte = e.LinkKind == kLinkByte;
-  p.USB = e.LinkKind == kLinkUsb;
-  e.process().autoDetectProbe = true;
-  e.Quiet = 1;
-  e.base_Identify();
-  e.process().autoDetectProbe = false;
+  {
+    auto p = ctrl.props();
+    p->ECP = e.LinkKind == kLinkEcp;
+    p->Byte = e.LinkKind == kLinkByte;
+    p->USB = e.LinkKind == kLinkUsb;
+  }
+  {
+    const ValueRestorer probe(e.process().autoDetectProbe, true, false);
+    e.Quiet = 1;
+    e.base_Identify();
+  }
   ctrl.setModified();
-  e.m_ignoreVersion = savedIgnoreVersion;
-  e.Quiet = savedQuiet;
   return result;
 }
 
@@ -67,9 +67,10 @@ int RunOperationCycle(CTunelinkCtrl& ctrl, const EngineOperation& operation) {
   state.FatalErrorSeen = false;
   state.UserBreakSeen = false;
   // The probe's connect says which link answers, not that the operation succeeded.
-  if (ctrl.props().AutoDetectCommunication) AutoDetectLink(ctrl);
-  const int retry = ctrl.props().Retry;
-  for (int attempt = 0; attempt <= retry; ++attempt) {
+  if (ctrl.props()->AutoDetectCommunication) AutoDetectLink(ctrl);
+  // Retry is read at every attempt: a container may lower it from another thread (with Stop).
+  for (int attempt = 0; attempt <= ctrl.props()->Retry; ++attempt) {
+    ctrl.applyQueuedSettings();
     // Like StopRequested, a Stop that came before this connect is forgotten.
     ctrl.takeStopRequest();
     if (connectAfresh(e) == 1) {
@@ -79,12 +80,12 @@ int RunOperationCycle(CTunelinkCtrl& ctrl, const EngineOperation& operation) {
     // The engine forgets a Stop when it closes the link on its way out of the operation.
     const bool stopped = ctrl.takeStopRequest();
     if (e.StopRequested.load() || stopped || state.UserBreakSeen) {
-      UserBreak();
+      UserBreak(ctrl);
       break;
     }
     if (state.FatalErrorSeen) break;
-    if (result == 0 && attempt != retry)
-      fireOnEventTarget(event::kOnMessage, {Variant::string(retryMessage(attempt + 1))});
+    if (result == 0 && attempt != ctrl.props()->Retry)
+      ctrl.fire(event::kOnMessage, {Variant::string(retryMessage(attempt + 1))});
     e.clock().sleepMs(kRetryPauseMs);
   }
   ctrl.refreshIdentification();

@@ -16,7 +16,7 @@ int RunOperationCycle(CTunelinkCtrl& ctrl, const EngineOperation& operation);
 // Probes USB, then ECP, else settles on bidirectional mode; the link properties follow.
 int AutoDetectLink(CTunelinkCtrl& ctrl);
 // "Broken by user" and OnStop; the running cycle ends its loop.
-void UserBreak();
+void UserBreak(CTunelinkCtrl& ctrl);
 
 // The call forms.
 int retryCycle(CTunelinkCtrl& ctrl, const EngineOperation& operation);

@@ -5,6 +5,7 @@
 
 #include "ControlDialogs.h"
 #include "MethodHelpers.h"
+#include "ValueRestorer.h"
 
 namespace plyrlink::methods {
 
@@ -16,22 +17,21 @@ ConnectionMode mode() { return controlProcessState().connectionMode; }
 
 Variant checkPlayer(CTunelinkCtrl& c) {
   PlayerEngine& e = c.engine();
-  e.m_ignoreVersion = 1;
-  const int result = modeAwareOneShotCall(c, [&e] { return e.base_CheckPlayer(); });
-  e.m_ignoreVersion = 0;
-  return boolResult(result);
+  const ValueRestorer ignoreVersion(e.m_ignoreVersion, 1, 0);
+  return boolResult(modeAwareOneShotCall(c, [&e] { return e.base_CheckPlayer(); }));
 }
 
 Variant playerVersion(CTunelinkCtrl& c) {
   PlayerEngine& e = c.engine();
   std::string version;
-  e.Quiet = 1;
-  modeAwareOneShotCall(c, [&e, &version] {
-    e.Quiet = 1;
-    version = e.base_GetPlayerVersion();
-    return version.empty() ? 0 : 1;
-  });
-  e.Quiet = 0;
+  {
+    const ValueRestorer quiet(e.Quiet, 1, 0);
+    modeAwareOneShotCall(c, [&e, &version] {
+      e.Quiet = 1;
+      version = e.base_GetPlayerVersion();
+      return version.empty() ? 0 : 1;
+    });
+  }
   if (!version.empty()) c.refreshIdentification();
   return fromPlayer(version);
 }
@@ -39,20 +39,21 @@ Variant playerVersion(CTunelinkCtrl& c) {
 Variant stationVersion(CTunelinkCtrl& c) {
   PlayerEngine& e = c.engine();
   std::string version;
-  e.Quiet = 1;
-  // Also in Held mode, where the held link is closed first: the engine opens no link twice.
-  if (e.Connected) e.base_Disconnect();
-  oneShotCall(c, [&e, &version] {
-    e.Quiet = 1;
-    version = e.base_GetStationVersion();
-    return version.empty() ? 0 : 1;
-  });
-  e.Quiet = 0;
+  {
+    const ValueRestorer quiet(e.Quiet, 1, 0);
+    // Also in Held mode, where the held link is closed first: the engine opens no link twice.
+    if (e.Connected) e.base_Disconnect();
+    oneShotCall(c, [&e, &version] {
+      e.Quiet = 1;
+      version = e.base_GetStationVersion();
+      return version.empty() ? 0 : 1;
+    });
+  }
   if (!version.empty()) {
-    ControlProperties& p = c.props();
-    p.StationVersion = e.process().stationVersion;
-    p.StationDate = e.process().stationDate;
-    p.StationModel = e.process().stationModel;
+    auto p = c.props();
+    p->StationVersion = e.process().stationVersion;
+    p->StationDate = e.process().stationDate;
+    p->StationModel = e.process().stationModel;
   }
   return fromPlayer(version);
 }
@@ -66,13 +67,13 @@ Variant playerStatus(CTunelinkCtrl& c) {
   if (perCall) e.base_Disconnect();
   if (result != 0) {
     const ProcessState& s = e.process();
-    ControlProperties& p = c.props();
-    p.PlayerMode = s.playerMode;
-    p.PlayerVolume = s.playerVolume;
-    p.PlayerOrder = s.playerOrder;
-    p.PlayerCard = s.cardPresent;
-    p.PlayerECC = s.eccMode;
-    p.PlayerFileName = s.playerFileName;
+    auto p = c.props();
+    p->PlayerMode = s.playerMode;
+    p->PlayerVolume = s.playerVolume;
+    p->PlayerOrder = s.playerOrder;
+    p->PlayerCard = s.cardPresent;
+    p->PlayerECC = s.eccMode;
+    p->PlayerFileName = s.playerFileName;
   }
   return boolResult(result);
 }
@@ -126,7 +127,7 @@ std::vector<MemberEntry> playerMethods() {
   using C = CTunelinkCtrl;
   const std::vector<ParamInfo> changeDir = {{"strDirNames", T::String}, {"shSpecialOrder", T::I2}};
   return {
-      method("Stop", 72, T::Void, {},
+      method("Stop", kDispidStop, T::Void, {},
              [](C& c, Args) {
                c.requestStop();
                return Variant();

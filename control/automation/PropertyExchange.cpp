@@ -13,7 +13,8 @@ constexpr size_t kMaxTextBytes = 255;  // one length byte
 }  // namespace
 
 void walkPersistedProperties(CTunelinkCtrl& c, PropertyExchange& x) {
-  ControlProperties& p = c.props();
+  auto locked = c.props();
+  ControlProperties& p = *locked;
   const ProcessState& s = c.engine().process();
   int32_t version = kPropertyBlockVersion;
   x.exchangeLong("_Version", version, kPropertyBlockVersion);

@@ -14,9 +14,25 @@ constexpr int32_t kDefaultExtent = 847;
 Variant progress(uint32_t value) { return Variant::i4(static_cast<int32_t>(value)); }
 }  // namespace
 
-void fireOnEventTarget(Dispid event, std::vector<Variant> args) {
-  if (CTunelinkCtrl* target = controlProcessState().EventTarget)
-    target->fire(event, std::move(args));
+// A sink with what its deliveries and unadvise share: a delivery holds the lock while it calls
+// the sink (recursive: a sink may be called again from inside its own handler).
+struct CTunelinkCtrl::SinkSlot {
+  int cookie;
+  std::shared_ptr<EventSink> sink;
+  std::recursive_mutex delivering;
+  bool advised = true;  // under delivering
+};
+
+ControlTurn::ControlTurn(CTunelinkCtrl& ctrl)
+    : link_(controlProcessState().linkTurn), own_(ctrl.turn_) {
+  ctrl.applyQueuedSettings();
+}
+
+ControlTurn::ControlTurn(CTunelinkCtrl& ctrl, std::try_to_lock_t)
+    : link_(controlProcessState().linkTurn, std::try_to_lock) {
+  if (!link_.owns_lock()) return;
+  own_ = std::unique_lock(ctrl.turn_, std::try_to_lock);
+  if (own_.owns_lock()) ctrl.applyQueuedSettings();
 }
 
 CTunelinkCtrl::CTunelinkCtrl() : CTunelinkCtrl(std::make_unique<PlayerEngine>()) {}
@@ -24,9 +40,7 @@ CTunelinkCtrl::CTunelinkCtrl() : CTunelinkCtrl(std::make_unique<PlayerEngine>())
 CTunelinkCtrl::CTunelinkCtrl(std::unique_ptr<PlayerEngine> engine)
     : engine_(std::move(engine)), extentX_(kDefaultExtent), extentY_(kDefaultExtent) {
   engine_->setNotifications(this);
-  ControlProcessState& state = controlProcessState();
-  state.connectionMode = ConnectionMode::PerCall;
-  state.EventTarget = this;
+  controlProcessState().connectionMode = ConnectionMode::PerCall;
   resetToDefaults();
   modified_ = false;
 }
@@ -35,23 +49,66 @@ CTunelinkCtrl::~CTunelinkCtrl() {
   // The engine closes the link as it goes; its last reports have nobody left to reach.
   engine_->setNotifications(nullptr);
   engine_.reset();
-  if (controlProcessState().EventTarget == this) controlProcessState().EventTarget = nullptr;
 }
 
-int CTunelinkCtrl::advise(EventSink* sink) {
+int CTunelinkCtrl::advise(std::shared_ptr<EventSink> sink) {
   if (!sink) return 0;
-  sinks_.emplace_back(nextCookie_, sink);
-  return nextCookie_++;
+  std::lock_guard lock(sinksMutex_);
+  const int cookie = nextCookie_++;
+  sinks_.push_back(std::make_shared<SinkSlot>(cookie, std::move(sink)));
+  return cookie;
 }
 
 void CTunelinkCtrl::unadvise(int cookie) {
-  std::erase_if(sinks_, [cookie](const auto& entry) { return entry.first == cookie; });
+  std::shared_ptr<SinkSlot> slot;
+  {
+    std::lock_guard lock(sinksMutex_);
+    const auto found = std::find_if(sinks_.begin(), sinks_.end(),
+                                    [cookie](const auto& s) { return s->cookie == cookie; });
+    if (found == sinks_.end()) return;
+    slot = *found;
+    sinks_.erase(found);
+  }
+  std::lock_guard delivery(slot->delivering);
+  slot->advised = false;
 }
 
-void CTunelinkCtrl::fire(Dispid event, std::vector<Variant> args) {
-  // A handler may unadvise while the event is delivered.
-  const auto sinks = sinks_;
-  for (const auto& entry : sinks) entry.second->onEvent(event, args);
+void CTunelinkCtrl::fire(Dispid event, std::vector<Variant> args) noexcept {
+  try {
+    std::vector<std::shared_ptr<SinkSlot>> sinks;
+    {
+      std::lock_guard lock(sinksMutex_);
+      sinks = sinks_;
+    }
+    for (const auto& slot : sinks) {
+      std::lock_guard delivery(slot->delivering);
+      if (!slot->advised) continue;
+      try {
+        slot->sink->onEvent(event, args);
+      } catch (...) {
+        // A container's handler failing is no reason to abandon the operation or the others.
+      }
+    }
+  } catch (...) {
+    // Out of memory for the list of sinks: the event is lost, the operation goes on.
+  }
+}
+
+void CTunelinkCtrl::queueEngineSetting(void (*apply)(CTunelinkCtrl&)) {
+  {
+    std::lock_guard lock(queuedMutex_);
+    queued_.push_back(apply);
+  }
+  ControlTurn turn(*this, std::try_to_lock);
+}
+
+void CTunelinkCtrl::applyQueuedSettings() {
+  std::vector<void (*)(CTunelinkCtrl&)> settings;
+  {
+    std::lock_guard lock(queuedMutex_);
+    settings.swap(queued_);
+  }
+  for (auto apply : settings) apply(*this);
 }
 
 void CTunelinkCtrl::setSite(ControlSite* site) {
@@ -72,6 +129,7 @@ void CTunelinkCtrl::requestStop() {
 
 void CTunelinkCtrl::refreshIdentification() {
   const ProcessState& p = engine_->process();
+  std::lock_guard lock(propertiesMutex_);
   props_.PlayerVersion = p.playerVersion;
   props_.PlayerDate = p.playerDate;
   props_.PlayerModel = p.playerModel;
@@ -79,6 +137,7 @@ void CTunelinkCtrl::refreshIdentification() {
 }
 
 void CTunelinkCtrl::deriveLinkKind() {
+  std::lock_guard lock(propertiesMutex_);
   if (props_.ECP)
     engine_->LinkKind = kLinkEcp;
   else if (props_.EPP)
@@ -93,6 +152,7 @@ void CTunelinkCtrl::deriveLinkKind() {
 
 void CTunelinkCtrl::copyPropertiesIntoEngine() {
   PlayerEngine& e = *engine_;
+  std::lock_guard lock(propertiesMutex_);
   props_.Card = e.process().cardPresent;
   e.port().setF2rOld(props_.F2ROLD);
   e.transferState().usbIcg = static_cast<uint32_t>(props_.USBICG);
@@ -119,28 +179,28 @@ void CTunelinkCtrl::copyPropertiesIntoEngine() {
 }
 
 void CTunelinkCtrl::onMessage(const std::string& text) {
-  fireOnEventTarget(event::kOnMessage, {Variant::string(text)});
+  fire(event::kOnMessage, {Variant::string(text)});
 }
 
 void CTunelinkCtrl::onError(int code, const std::string& text) {
   if (isNoRetryCode(code)) controlProcessState().FatalErrorSeen = true;
-  fireOnEventTarget(event::kOnError, {Variant::i4(code), Variant::string(text)});
+  fire(event::kOnError, {Variant::i4(code), Variant::string(text)});
 }
 
 void CTunelinkCtrl::onSent(uint32_t current, uint32_t total, double rate) {
-  fireOnEventTarget(event::kOnSend, {progress(current), progress(total), Variant::r8(rate)});
+  fire(event::kOnSend, {progress(current), progress(total), Variant::r8(rate)});
 }
 
 void CTunelinkCtrl::onReceived(uint32_t current, uint32_t total, double rate) {
-  fireOnEventTarget(event::kOnReceive, {progress(current), progress(total), Variant::r8(rate)});
+  fire(event::kOnReceive, {progress(current), progress(total), Variant::r8(rate)});
 }
 
 void CTunelinkCtrl::onCopied(uint32_t current, uint32_t total, double rate) {
-  fireOnEventTarget(event::kOnCopy, {progress(current), progress(total), Variant::r8(rate)});
+  fire(event::kOnCopy, {progress(current), progress(total), Variant::r8(rate)});
 }
 
-void CTunelinkCtrl::onConnected() { fireOnEventTarget(event::kOnConnected); }
+void CTunelinkCtrl::onConnected() { fire(event::kOnConnected); }
 
-void CTunelinkCtrl::onDisconnected() { fireOnEventTarget(event::kOnDisconnected); }
+void CTunelinkCtrl::onDisconnected() { fire(event::kOnDisconnected); }
 
 }  // namespace plyrlink

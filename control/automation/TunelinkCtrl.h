@@ -1,11 +1,19 @@
 #pragma once
 // The player control as its container sees it: properties, methods and events reached by DISPID
 // through the dispatch interface, one embedded engine, and the persisted properties.
+//
+// Threads: Invoke of Stop, property gets and property puts may come from any thread at any time.
+// Every other member holds the control's turn (ControlTurn): one at a time per control, and the
+// controls of a process take turns on the one link. A put that arrives while another thread has
+// the turn changes the property at once and reaches the engine when the running member next
+// looks (each attempt of the operation cycle) or when the next member takes the turn. Events
+// fire on the thread that runs the member, to this control's sinks only.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +29,34 @@
 namespace plyrlink {
 
 class PropertyExchange;
+class CTunelinkCtrl;
+
+// The properties, locked for as long as this object lives.
+class LockedProperties {
+ public:
+  LockedProperties(std::recursive_mutex& mutex, ControlProperties& props)
+      : lock_(mutex), props_(&props) {}
+  ControlProperties* operator->() const { return props_; }
+  ControlProperties& operator*() const { return *props_; }
+
+ private:
+  std::unique_lock<std::recursive_mutex> lock_;
+  ControlProperties* props_;
+};
+
+// The right to use a control's engine: the process's turn on the link, then the control's own.
+// Taking it hands the engine the property puts that came while another thread had it.
+class ControlTurn {
+ public:
+  explicit ControlTurn(CTunelinkCtrl& ctrl);
+  // Only when nobody else has it; owns() tells.
+  ControlTurn(CTunelinkCtrl& ctrl, std::try_to_lock_t);
+  bool owns() const { return own_.owns_lock(); }
+
+ private:
+  std::unique_lock<std::recursive_mutex> link_;
+  std::unique_lock<std::recursive_mutex> own_;
+};
 
 class CTunelinkCtrl : private EngineNotifications {
  public:
@@ -39,10 +75,13 @@ class CTunelinkCtrl : private EngineNotifications {
   // Type information of the dispatch and the event interface.
   static std::vector<MemberDescription> typeInfo(MemberKind kind);
 
-  // The event interface's connection point; the cookie undoes an advise.
-  int advise(EventSink* sink);
+  // The event interface's connection point; the cookie undoes an advise. Once unadvise returns,
+  // the sink is called no more: a delivery under way on another thread is waited for.
+  int advise(std::shared_ptr<EventSink> sink);
   void unadvise(int cookie);
-  void fire(Dispid event, std::vector<Variant> args = {});
+  // Delivers an event to every sink advised when it starts and not unadvised since; whatever a
+  // sink throws stays here.
+  void fire(Dispid event, std::vector<Variant> args = {}) noexcept;
 
   // The host that shows the control's message boxes, About box and property page.
   void setSite(ControlSite* site);
@@ -54,7 +93,7 @@ class CTunelinkCtrl : private EngineNotifications {
   // False when the block is not a whole property block; missing fields take their defaults.
   bool loadBlock(std::span<const uint8_t> block);
   void exchange(PropertyExchange& exchange);
-  bool modified() const { return modified_; }
+  bool modified() const { return modified_.load(); }
   void setModified(bool on = true) { modified_ = on; }
   void setExtent(int32_t width, int32_t height);
   int32_t extentWidth() const { return extentX_; }
@@ -62,7 +101,11 @@ class CTunelinkCtrl : private EngineNotifications {
 
   // What members and the operation cycle work on.
   PlayerEngine& engine() { return *engine_; }
-  ControlProperties& props() { return props_; }
+  LockedProperties props() { return LockedProperties(propertiesMutex_, props_); }
+  // What a property put hands the engine, now when the caller has the turn, else later.
+  void queueEngineSetting(void (*apply)(CTunelinkCtrl&));
+  // The engine settings queued by puts; only with the turn.
+  void applyQueuedSettings();
   std::array<std::string, 3>& songInfo() { return songInfo_; }
   // Stop: the engine's StopRequested, and a note the operation cycle takes (the engine clears its
   // flag when it closes the link).
@@ -84,19 +127,24 @@ class CTunelinkCtrl : private EngineNotifications {
   void onConnected() override;
   void onDisconnected() override;
 
+  friend class ControlTurn;
+  struct SinkSlot;
+
   std::unique_ptr<PlayerEngine> engine_;
+  std::recursive_mutex turn_;
+  std::recursive_mutex propertiesMutex_;
   ControlProperties props_;
+  std::mutex queuedMutex_;
+  std::vector<void (*)(CTunelinkCtrl&)> queued_;
   std::array<std::string, 3> songInfo_;  // title, album, artist
-  std::vector<std::pair<int, EventSink*>> sinks_;
+  std::mutex sinksMutex_;
+  std::vector<std::shared_ptr<SinkSlot>> sinks_;
   int nextCookie_ = 1;
   ControlSite* site_ = nullptr;
-  bool modified_ = false;
+  std::atomic<bool> modified_{false};
   std::atomic<bool> stopRequest_{false};
   int32_t extentX_;
   int32_t extentY_;
 };
-
-// Fires an event on the control that receives every event of the process (if any).
-void fireOnEventTarget(Dispid event, std::vector<Variant> args = {});
 
 }  // namespace plyrlink

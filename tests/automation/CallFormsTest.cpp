@@ -122,21 +122,22 @@ TEST(CallForms, TransferBetweenMemoriesIsAOneShotCall) {
   EXPECT_EQ(c.events.count(event::kOnCopy), 0);
 }
 
-// The control built last receives every event of the process.
-TEST(Events, LastControlBuiltReceivesTheEvents) {
+// Each control of a process fires its events to its own sinks, also after another is made and
+// gone.
+TEST(Events, EachControlReceivesItsOwnEvents) {
   ControlRig first;
   first.put(id::USB, yes());
   EventLog second;
   {
     CTunelinkCtrl other(std::make_unique<PlayerEngine>(first.rig.clock, first.rig.devices));
-    other.advise(&second);
+    other.advise(unowned(second));
     EXPECT_EQ(first.call(id::RefreshExternalMemory), yes(true));
-    EXPECT_EQ(first.events.count(event::kOnConnected), 0);
-    EXPECT_EQ(second.count(event::kOnConnected), 1);
+    EXPECT_EQ(first.events.count(event::kOnConnected), 1);
+    EXPECT_EQ(second.count(event::kOnConnected), 0);
   }
-  // Gone: its events reach nobody rather than a destroyed control.
+  first.events.fired.clear();
   EXPECT_EQ(first.call(id::RefreshExternalMemory), yes(true));
-  EXPECT_EQ(first.events.count(event::kOnConnected), 0);
+  EXPECT_EQ(first.events.count(event::kOnConnected), 1);
 }
 
 }  // namespace

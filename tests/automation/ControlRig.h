@@ -112,6 +112,11 @@ struct EventLog : plyrlink::EventSink {
   }
 };
 
+// A sink the test keeps alive itself.
+inline std::shared_ptr<plyrlink::EventSink> unowned(plyrlink::EventSink& sink) {
+  return {std::shared_ptr<void>(), &sink};
+}
+
 // Message boxes the control showed.
 struct RecordingSite : plyrlink::ControlSite {
   std::vector<std::pair<std::string, std::string>> shown;  // text, caption
@@ -126,7 +131,7 @@ struct ControlRig {
       : rig(model, driverManaged, where, std::move(sizes)) {
     plyrlink::resetControlProcessState();
     ctrl = std::make_unique<plyrlink::CTunelinkCtrl>(std::move(rig.engine));
-    ctrl->advise(&events);
+    ctrl->advise(unowned(events));
     ctrl->setSite(&site);
   }
 
