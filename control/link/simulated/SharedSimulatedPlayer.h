@@ -1,0 +1,19 @@
+#pragma once
+// The built-in simulated player of PLYRLINK_DEVICE=sim:DIR as one device per process: every
+// engine of the process that names the same folder reaches the same player, as every control
+// reaches the one attached player, and the controls' turns on the link keep them apart.
+
+#include <memory>
+#include <string>
+
+#include "link/DeviceSeams.h"
+
+namespace plyrlink {
+
+// Devices on the player that keeps its memories in dir (created on first use); the first
+// engine to name dir chooses the model. The player lives while any engine uses it.
+std::unique_ptr<DeviceProvider> sharedSimulatedDevices(const std::string& dir,
+                                                       const std::string& model,
+                                                       bool driverManaged);
+
+}  // namespace plyrlink
