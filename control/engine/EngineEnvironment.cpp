@@ -8,7 +8,7 @@
 
 #include "link/backends/BackendSettings.h"
 #include "link/backends/RealDeviceProvider.h"
-#include "link/simulated/SimulatedDevices.h"
+#include "link/simulated/SharedSimulatedPlayer.h"
 
 namespace plyrlink {
 
@@ -23,7 +23,7 @@ const char* setting(const char* name) {
 }
 
 // "sim:DIR[,model=NAME]": the built-in simulated player keeping its memories in DIR.
-std::unique_ptr<DeviceProvider> simulatedFrom(std::string_view value, Clock& clock) {
+std::unique_ptr<DeviceProvider> simulatedFrom(std::string_view value) {
   value.remove_prefix(kSimPrefix.size());
   std::string dir(value.substr(0, value.find(',')));
   std::string model = kDefaultSimModel;
@@ -32,15 +32,14 @@ std::unique_ptr<DeviceProvider> simulatedFrom(std::string_view value, Clock& clo
     std::string_view name = value.substr(at + kModelOption.size());
     model = std::string(name.substr(0, name.find(',')));
   }
-  plyrsim::MemorySetup memories;
   if (!dir.empty()) {
+    // internal.img and card.img, made on first use; one player per folder, however it is named.
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
-    memories.imageDirectory = dir;  // internal.img and card.img, made on first use
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(dir, ignored);
+    if (!ignored) dir = canonical.string();
   }
-  return std::make_unique<SimulatedDeviceProvider>(
-      std::make_unique<SimulatedPlayer>(model, clock, std::move(memories)), clock,
-      parportDriverManaged());
+  return sharedSimulatedDevices(dir, model, parportDriverManaged());
 }
 }  // namespace
 
@@ -49,7 +48,7 @@ std::unique_ptr<EngineEnvironment> EngineEnvironment::fromProcessEnvironment() {
   env->clock = std::make_unique<RealClock>();
   const char* device = setting("PLYRLINK_DEVICE");
   if (device && std::string_view(device).starts_with(kSimPrefix))
-    env->devices = simulatedFrom(device, *env->clock);
+    env->devices = simulatedFrom(device);
   else
     env->devices = std::make_unique<RealDeviceProvider>();
   if (const char* trace = setting("PLYRLINK_TRACE"))
