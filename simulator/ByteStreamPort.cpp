@@ -8,7 +8,8 @@ namespace plyrsim {
 ByteStreamPort::ByteStreamPort(Player& player) : player_(player) {}
 
 bool ByteStreamPort::open(int portMode, bool f2rOld) {
-  if (failOpen || player_.faults().dropped || settings_.open) return false;
+  if (failOpen || player_.faults().dropped || !player_.unavailable().empty() || settings_.open)
+    return false;
   settings_.open = true;
   settings_.portMode = portMode;
   settings_.f2rOld = f2rOld;
@@ -27,7 +28,8 @@ void ByteStreamPort::close() {
 bool ByteStreamPort::write(const uint8_t* data, size_t length, size_t& written) {
   written = 0;
   if (!settings_.open || player_.faults().dropped || (data == nullptr && length != 0)) return false;
-  player_.receive(data, length);
+  // A player that stops taking bytes makes the driver's write time out with nothing written.
+  if (!player_.receive(data, length)) return false;
   written = length;
   return true;
 }

@@ -99,15 +99,20 @@ size_t indexOf(Memory which) { return which == Memory::Internal ? 0 : 1; }
 
 // --- Session ---------------------------------------------------------------------------------
 
+// The image folder is taken for the player's whole life, before any image is read.
 Session::Session(ModelProfile& p, PlayerState& s, MemorySetup setup)
-    : profile(p), state(s), setup_(std::move(setup)) {}
+    : profile(p), state(s), setup_(std::move(setup)) {
+  if (!setup_.imageDirectory.empty()) lock_ = FolderLock::take(setup_.imageDirectory, unavailable_);
+}
 
-Session::~Session() = default;
+// An open data phase may hold a file writer of a volume: it goes first.
+Session::~Session() { dataPhase.reset(); }
 
 FatVolume* Session::volume(Memory which) {
   const size_t i = indexOf(which);
   if (opened_[i]) return volumes_[i].get();
   opened_[i] = true;
+  if (!unavailable_.empty()) return nullptr;
   FatFormatOptions options;
   options.rootEntries = kRootEntries;
   const uint64_t wanted = which == Memory::Internal ? setup_.internalBytes : setup_.cardBytes;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FolderLock.h"
 #include "SimApi.h"
 
 namespace plyrsim {
@@ -60,6 +61,9 @@ class Session {
 
   // The memory's volume, made on first use; null when it cannot be had.
   FatVolume* volume(Memory which);
+  // Why the player cannot be used at all (its image folder is held by another process); empty
+  // when it can.
+  const std::string& unavailable() const { return unavailable_; }
   std::string& currentDirectory(Memory which);
   const std::string& currentDirectory(Memory which) const;
 
@@ -71,9 +75,14 @@ class Session {
   std::function<void(Session&)> onFetch;
   // While set, the host's bytes go here instead of to the frame parser.
   std::unique_ptr<DataPhase> dataPhase;
+  // Set when the player could not keep what it was sent: it takes no more bytes until the host
+  // resets the link.
+  bool refusing = false;
 
  private:
   MemorySetup setup_;
+  std::unique_ptr<FolderLock> lock_;
+  std::string unavailable_;
   std::array<std::unique_ptr<FatVolume>, 2> volumes_;
   std::array<bool, 2> opened_{};
   std::array<std::string, 2> currentDirs_{"\\", "\\"};

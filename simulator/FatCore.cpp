@@ -13,6 +13,7 @@ FatCore::FatCore(std::unique_ptr<FatImage> image, const FatFormatOptions& option
 bool FatCore::mount() {
   usable_ = false;
   ++generation_;
+  holds_ = 0;  // writers of the old generation no longer count
   uint8_t boot[kSectorBytes];
   if (!image_->read(0, boot, sizeof boot)) return false;
   FatGeometry g;
@@ -56,6 +57,18 @@ FatStatus FatCore::format(const FatFormatOptions& options) {
   }
   if (!written) return FatStatus::IoError;
   return mount() ? FatStatus::Ok : FatStatus::IoError;
+}
+
+FatStatus FatCore::release(uint64_t generation) {
+  if (generation != generation_ || holds_ == 0) return FatStatus::Ok;
+  --holds_;
+  return settle(FatStatus::Ok);
+}
+
+FatStatus FatCore::settle(FatStatus status) {
+  if (holds_ > 0 || image_->commit()) return status;
+  mount();
+  return FatStatus::IoError;
 }
 
 FatFormatOptions FatCore::reformatOptions() const {

@@ -1,7 +1,8 @@
 #pragma once
 // A volume's internals shared by the volume, its readers and its writers: the image, the
 // geometry from the boot sector, and the file allocation table (kept decoded in memory and
-// written through to every FAT copy of the image).
+// written through to every FAT copy of the image). Changes are committed to the image when a
+// volume call ends, unless a writer holds them back until it closes.
 
 #include <cstdint>
 #include <memory>
@@ -25,8 +26,16 @@ class FatCore {
 
   bool usable() const { return usable_; }
   const FatGeometry& geometry() const { return geometry_; }
-  // Changes with every format, so readers and writers of the old volume stop.
+  // Changes with every format or reload, so readers and writers of the old volume stop.
   uint64_t generation() const { return generation_; }
+
+  // An open writer holds commits back, so that its file appears whole or not at all.
+  void hold() { ++holds_; }
+  // Ends a hold taken in this generation; the last one commits.
+  FatStatus release(uint64_t generation);
+  // Ends a volume call that may have changed the image: commits unless held. IoError when the
+  // image could not be kept (the volume is then reloaded as last committed), else status.
+  FatStatus settle(FatStatus status);
 
   bool read(uint64_t offset, uint8_t* buffer, size_t length) const;
   bool write(uint64_t offset, const uint8_t* data, size_t length);
@@ -56,6 +65,7 @@ class FatCore {
   FatGeometry geometry_;
   bool usable_ = false;
   uint64_t generation_ = 0;
+  int holds_ = 0;
   std::vector<uint8_t> fat_;  // the first FAT as on disk
   size_t dirtyLow_ = 0;
   size_t dirtyHigh_ = 0;  // bytes of fat_ not yet written: [dirtyLow_, dirtyHigh_)

@@ -118,7 +118,12 @@ bool FatFileWriter::isOpen() const {
 
 uint32_t FatFileWriter::size() const { return state_ ? state_->size : 0; }
 
-void FatFileWriter::close() { state_.reset(); }
+FatStatus FatFileWriter::close() {
+  if (!state_) return FatStatus::Ok;
+  const FatStatus status = state_->endHold();
+  state_.reset();
+  return status;
+}
 
 FatStatus FatFileWriter::write(const uint8_t* data, size_t length) {
   if (!isOpen()) return FatStatus::InvalidArgument;
@@ -181,8 +186,8 @@ FatStatus FatFileWriter::discard() {
         status = s.core->freeChain(s.firstCluster);
     }
   }
-  close();
-  return status;
+  const FatStatus closed = close();
+  return status == FatStatus::Ok ? closed : status;
 }
 
 }  // namespace plyrsim

@@ -3,6 +3,7 @@
 // and FatVolume.cpp, which opens it).
 
 #include <cstdint>
+#include <utility>
 
 #include "FatCore.h"
 #include "FatNames.h"
@@ -20,8 +21,18 @@ struct FatFileReader::State {
 };
 
 struct FatFileWriter::State {
-  FatCore* core = nullptr;
-  uint64_t generation = 0;
+  explicit State(FatCore& c) : core(&c), generation(c.generation()) { c.hold(); }
+  ~State() { endHold(); }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  // The file is done with: the image may take it (the status of that commit).
+  FatStatus endHold() {
+    return std::exchange(holding, false) ? core->release(generation) : FatStatus::Ok;
+  }
+
+  FatCore* core;
+  uint64_t generation;
+  bool holding = true;
   uint32_t directoryCluster = 0;  // 0: the root
   size_t slot = 0;                // where the short entry was last seen
   uint64_t entryOffset = 0;

@@ -180,7 +180,7 @@ std::unique_ptr<FatVolume> FatVolume::openImage(const std::string& path,
   if (!image) return nullptr;
   auto core = std::make_unique<FatCore>(std::move(image), options);
   if (created) {
-    const FatStatus status = core->format(options);
+    const FatStatus status = core->settle(core->format(options));
     if (status != FatStatus::Ok) {
       error = std::string("cannot format the new image ") + path + ": " + describe(status);
       return nullptr;
@@ -195,9 +195,11 @@ std::unique_ptr<FatVolume> FatVolume::openImage(const std::string& path,
 
 bool FatVolume::usable() const { return core_->usable(); }
 
-FatStatus FatVolume::format(const FatFormatOptions& options) { return core_->format(options); }
+FatStatus FatVolume::format(const FatFormatOptions& options) {
+  return core_->settle(core_->format(options));
+}
 
-FatStatus FatVolume::format() { return core_->format(core_->reformatOptions()); }
+FatStatus FatVolume::format() { return core_->settle(core_->format(core_->reformatOptions())); }
 
 int FatVolume::fatBits() const { return usable() ? core_->geometry().fatBits : 0; }
 
@@ -235,10 +237,10 @@ std::string FatVolume::label() const {
 
 FatStatus FatVolume::setLabel(std::string_view text) {
   ShortName field;
-  if (!parseLabel(text, field)) return FatStatus::InvalidName;
+  if (!parseLabel(text, field)) return core_->settle(FatStatus::InvalidName);
   FatDirectory root;
   FatStatus status = FatDirectory::load(*core_, 0, root);
-  if (status != FatStatus::Ok) return status;
+  if (status != FatStatus::Ok) return core_->settle(status);
   const auto& entries = root.entries();
   const auto existing = std::find_if(entries.begin(), entries.end(),
                                      [](const EntrySet& e) { return e.info.isVolumeLabel(); });
@@ -257,7 +259,7 @@ FatStatus FatVolume::setLabel(std::string_view text) {
       status = placeNewEntries(*core_, root, {entry}, slot);
     }
   }
-  if (status != FatStatus::Ok) return status;
+  if (status != FatStatus::Ok) return core_->settle(status);
   return core_->write(kBootLabelOffset, field.data(), field.size()) ? FatStatus::Ok
                                                                     : FatStatus::IoError;
 }
@@ -290,20 +292,20 @@ FatStatus FatVolume::list(std::string_view path, std::vector<FatEntryInfo>& out)
 
 FatStatus FatVolume::makeDirectory(std::string_view parent, std::u16string_view longName,
                                    uint16_t date, uint16_t time, std::string* shortNameOut) {
-  if (!validLongName(longName)) return FatStatus::InvalidName;
+  if (!validLongName(longName)) return core_->settle(FatStatus::InvalidName);
   FatDirectory directory;
   FatStatus status = resolveDirectory(*core_, parent, directory);
-  if (status != FatStatus::Ok) return status;
-  if (directory.find(longName) != nullptr) return FatStatus::NameExists;
+  if (status != FatStatus::Ok) return core_->settle(status);
+  if (directory.find(longName) != nullptr) return core_->settle(FatStatus::NameExists);
   std::string shortText;
   status = uniqueShortName(directory, longName, shortText);
-  if (status != FatStatus::Ok) return status;
+  if (status != FatStatus::Ok) return core_->settle(status);
   ShortName name;
-  if (!parseShortName(shortText, name)) return FatStatus::InvalidName;
+  if (!parseShortName(shortText, name)) return core_->settle(FatStatus::InvalidName);
 
   std::vector<uint32_t> clusters;
   status = core_->allocate(1, 0, clusters);
-  if (status != FatStatus::Ok) return status;
+  if (status != FatStatus::Ok) return core_->settle(status);
   const uint32_t cluster = clusters.front();
   const RawEntry self = makeShortEntry(dotName(1), kFatAttrDirectory, date, time, cluster, 0);
   const RawEntry up =
@@ -321,33 +323,33 @@ FatStatus FatVolume::makeDirectory(std::string_view parent, std::u16string_view 
   }
   if (status != FatStatus::Ok) {
     core_->freeChain(cluster);
-    return status;
+    return core_->settle(status);
   }
   if (shortNameOut != nullptr) *shortNameOut = shortText;
-  return FatStatus::Ok;
+  return core_->settle(FatStatus::Ok);
 }
 
 FatStatus FatVolume::removeDirectory(std::string_view path) {
   const auto parts = pathComponents(path);
-  if (parts.empty()) return FatStatus::InvalidArgument;
+  if (parts.empty()) return core_->settle(FatStatus::InvalidArgument);
   FatDirectory parent;
   FatStatus status = resolveParts(*core_, parts, parts.size() - 1, parent);
-  if (status != FatStatus::Ok) return status;
+  if (status != FatStatus::Ok) return core_->settle(status);
   const EntrySet* set = parent.find(parts.back());
-  if (set == nullptr) return FatStatus::NotFound;
-  if (!set->info.isDirectory()) return FatStatus::NotADirectory;
-  if (set->isDotEntry()) return FatStatus::InvalidArgument;
+  if (set == nullptr) return core_->settle(FatStatus::NotFound);
+  if (!set->info.isDirectory()) return core_->settle(FatStatus::NotADirectory);
+  if (set->isDotEntry()) return core_->settle(FatStatus::InvalidArgument);
   const uint32_t cluster = set->info.firstCluster;
   const size_t first = set->firstSlot;
   const size_t last = set->shortSlot;
   FatDirectory victim;
   status = FatDirectory::load(*core_, cluster, victim);
-  if (status != FatStatus::Ok) return status;
+  if (status != FatStatus::Ok) return core_->settle(status);
   for (const EntrySet& entry : victim.entries()) {
-    if (!entry.isDotEntry()) return FatStatus::NotEmpty;
+    if (!entry.isDotEntry()) return core_->settle(FatStatus::NotEmpty);
   }
   status = parent.markDeleted(*core_, first, last);
-  return status == FatStatus::Ok ? core_->freeChain(cluster) : status;
+  return core_->settle(status == FatStatus::Ok ? core_->freeChain(cluster) : status);
 }
 
 // --- Files ----------------------------------------------------------------------------------
@@ -366,27 +368,25 @@ FatStatus FatVolume::createFile(std::string_view path, std::string_view shortNam
                                 FatFileWriter& out) {
   out.close();
   ShortName name;
-  if (!parseShortName(shortName, name)) return FatStatus::InvalidName;
-  if (!longName.empty() && !validLongName(longName)) return FatStatus::InvalidName;
+  if (!parseShortName(shortName, name)) return core_->settle(FatStatus::InvalidName);
+  if (!longName.empty() && !validLongName(longName)) return core_->settle(FatStatus::InvalidName);
   FatDirectory directory;
   FatStatus status = resolveDirectory(*core_, path, directory);
-  if (status != FatStatus::Ok) return status;
+  if (status != FatStatus::Ok) return core_->settle(status);
   if (directory.nameTaken(shortNameText(name.data()), longName, nullptr)) {
-    return FatStatus::NameExists;
+    return core_->settle(FatStatus::NameExists);
   }
   const RawEntry entry = makeShortEntry(name, kFatAttrArchive, date, time, 0, 0);
   size_t slot = 0;
   status = placeNewEntries(*core_, directory, entrySetFor(entry, longName), slot);
-  if (status != FatStatus::Ok) return status;
-  auto state = std::make_unique<FatFileWriter::State>();
-  state->core = core_.get();
-  state->generation = core_->generation();
+  if (status != FatStatus::Ok) return core_->settle(status);
+  auto state = std::make_unique<FatFileWriter::State>(*core_);
   state->directoryCluster = directory.firstCluster();
   state->slot = slot;
   state->entryOffset = directory.slotOffset(*core_, slot);
   state->name = name;
   out.state_ = std::move(state);
-  return FatStatus::Ok;
+  return core_->settle(FatStatus::Ok);
 }
 
 FatStatus FatVolume::appendFile(std::string_view path, std::string_view name, FatFileWriter& out) {
@@ -394,19 +394,18 @@ FatStatus FatVolume::appendFile(std::string_view path, std::string_view name, Fa
   FatDirectory directory;
   const EntrySet* set = nullptr;
   FatStatus status = resolveEntry(*core_, path, name, directory, set);
-  if (status != FatStatus::Ok) return status;
-  if (set->info.isDirectory()) return FatStatus::IsADirectory;
-  if (set->info.isVolumeLabel() || set->isDotEntry()) return FatStatus::InvalidArgument;
+  if (status != FatStatus::Ok) return core_->settle(status);
+  if (set->info.isDirectory()) return core_->settle(FatStatus::IsADirectory);
+  if (set->info.isVolumeLabel() || set->isDotEntry())
+    return core_->settle(FatStatus::InvalidArgument);
   std::vector<uint32_t> clusters;
   status = core_->chain(set->info.firstCluster, clusters);
-  if (status != FatStatus::Ok) return status;
+  if (status != FatStatus::Ok) return core_->settle(status);
   const uint32_t clusterBytes = core_->geometry().clusterBytes();
   const size_t needed = (uint64_t{set->info.size} + clusterBytes - 1) / clusterBytes;
-  if (clusters.size() < needed) return FatStatus::Corrupt;
+  if (clusters.size() < needed) return core_->settle(FatStatus::Corrupt);
 
-  auto state = std::make_unique<FatFileWriter::State>();
-  state->core = core_.get();
-  state->generation = core_->generation();
+  auto state = std::make_unique<FatFileWriter::State>(*core_);
   state->directoryCluster = directory.firstCluster();
   state->slot = set->shortSlot;
   state->entryOffset = directory.slotOffset(*core_, set->shortSlot);
@@ -422,11 +421,11 @@ FatStatus FatVolume::appendFile(std::string_view path, std::string_view name, Fa
   } else if (clusters.size() > needed) {
     status = core_->truncateAfter(clusters[needed - 1]);
   }
-  if (status != FatStatus::Ok) return status;
+  if (status != FatStatus::Ok) return core_->settle(status);
   state->firstCluster = needed == 0 ? 0 : clusters.front();
   state->lastCluster = needed == 0 ? 0 : clusters[needed - 1];
   out.state_ = std::move(state);
-  return FatStatus::Ok;
+  return core_->settle(FatStatus::Ok);
 }
 
 FatStatus FatVolume::openFile(std::string_view path, std::string_view name,
@@ -454,26 +453,27 @@ FatStatus FatVolume::deleteFile(std::string_view path, std::string_view name) {
   FatDirectory directory;
   const EntrySet* set = nullptr;
   FatStatus status = resolveEntry(*core_, path, name, directory, set);
-  if (status != FatStatus::Ok) return status;
-  if (set->info.isDirectory()) return FatStatus::IsADirectory;
+  if (status != FatStatus::Ok) return core_->settle(status);
+  if (set->info.isDirectory()) return core_->settle(FatStatus::IsADirectory);
   const uint32_t cluster = set->info.firstCluster;
   status = directory.markDeleted(*core_, set->firstSlot, set->shortSlot);
-  if (status != FatStatus::Ok || cluster == 0) return status;
-  return core_->freeChain(cluster);
+  if (status != FatStatus::Ok || cluster == 0) return core_->settle(status);
+  return core_->settle(core_->freeChain(cluster));
 }
 
 FatStatus FatVolume::rename(std::string_view path, std::string_view name,
                             std::string_view newShortName, std::u16string_view newLongName) {
   ShortName newName;
-  if (!parseShortName(newShortName, newName)) return FatStatus::InvalidName;
-  if (!newLongName.empty() && !validLongName(newLongName)) return FatStatus::InvalidName;
+  if (!parseShortName(newShortName, newName)) return core_->settle(FatStatus::InvalidName);
+  if (!newLongName.empty() && !validLongName(newLongName))
+    return core_->settle(FatStatus::InvalidName);
   FatDirectory directory;
   const EntrySet* set = nullptr;
   FatStatus status = resolveEntry(*core_, path, name, directory, set);
-  if (status != FatStatus::Ok) return status;
-  if (set->isDotEntry()) return FatStatus::InvalidArgument;
+  if (status != FatStatus::Ok) return core_->settle(status);
+  if (set->isDotEntry()) return core_->settle(FatStatus::InvalidArgument);
   if (directory.nameTaken(shortNameText(newName.data()), newLongName, set)) {
-    return FatStatus::NameExists;
+    return core_->settle(FatStatus::NameExists);
   }
   const size_t oldFirst = set->firstSlot;
   const size_t oldLast = set->shortSlot;
@@ -488,15 +488,15 @@ FatStatus FatVolume::rename(std::string_view path, std::string_view name,
   for (size_t i = oldFirst; i <= oldLast && status == FatStatus::Ok; ++i) {
     if (i < slot || i >= slot + entries.size()) status = directory.markDeleted(*core_, i, i);
   }
-  return status;
+  return core_->settle(status);
 }
 
 FatStatus FatVolume::moveEntry(std::string_view path, std::string_view name, size_t position) {
   FatDirectory directory;
   const EntrySet* moving = nullptr;
   const FatStatus status = resolveEntry(*core_, path, name, directory, moving);
-  if (status != FatStatus::Ok) return status;
-  if (moving->isDotEntry()) return FatStatus::InvalidArgument;
+  if (status != FatStatus::Ok) return core_->settle(status);
+  if (moving->isDotEntry()) return core_->settle(FatStatus::InvalidArgument);
   std::vector<const EntrySet*> order;
   for (const EntrySet& set : directory.entries()) {
     if (&set != moving) order.push_back(&set);
@@ -509,7 +509,7 @@ FatStatus FatVolume::moveEntry(std::string_view path, std::string_view name, siz
   for (const EntrySet* set : order) {
     slots.insert(slots.end(), directory.slot(set->firstSlot), directory.slot(set->shortSlot) + 32);
   }
-  return directory.rewrite(*core_, slots);
+  return core_->settle(directory.rewrite(*core_, slots));
 }
 
 FatStatus FatVolume::makeShortName(std::string_view path, std::u16string_view longName,

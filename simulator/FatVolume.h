@@ -1,7 +1,10 @@
 #pragma once
 // The player's memories as FAT12/FAT16 volumes: the internal flash memory and the SmartMedia
 // card each hold one. The volume lives in memory (tests) or in an image file that outside tools
-// (fsck.fat, mtools) can read at any time: every change has reached the file when a call returns.
+// (fsck.fat, mtools) can read at any time: every change has reached the file when a call returns,
+// except that a file being written appears only when its writer closes. The file is replaced as a
+// whole (FatImage.h), so a crash never leaves half a change behind; a change the file cannot take
+// (a full file system) fails with IoError and is undone.
 //
 // Paths name directories: "" or "\" is the root, "\MUSIC\LIVE" a sub-directory. Each component
 // matches an entry's short name ("LIVE", "A_VERY~1") or its long name, ASCII letters compared
@@ -115,12 +118,13 @@ class FatFileReader {
   std::unique_ptr<State> state_;
 };
 
-// Writes one file's data as it arrives, allocating clusters as it goes (nothing is buffered: a
-// 64 MiB file needs no 64 MiB of memory). After every call the volume is consistent: the entry's
-// size always matches the data written, so a writer dropped part-way leaves a shorter, valid
-// file. Obtained from FatVolume::createFile or appendFile; the volume must outlive it. While a
-// writer is open its entry may move in the directory (reorder; rename once data was written):
-// the writer finds it again.
+// Writes one file's data as it arrives, allocating clusters as it goes. After every call the
+// volume is consistent: the entry's size always matches the data written, so a writer dropped
+// part-way leaves a shorter, valid file. An image file receives the file (and its entry) only
+// when the writer closes or discards it: until then the writer holds back the image's commits.
+// Obtained from FatVolume::createFile or appendFile; the volume must outlive it. While a writer
+// is open its entry may move in the directory (reorder; rename once data was written): the writer
+// finds it again.
 class FatFileWriter {
  public:
   FatFileWriter();
@@ -134,8 +138,9 @@ class FatFileWriter {
   // Appends all of data or nothing: VolumeFull when the clusters it needs are not free,
   // InvalidArgument past 4 GiB - 1 or when not open, NotFound when the entry was deleted meanwhile.
   FatStatus write(const uint8_t* data, size_t length);
-  // Ends the writing; the file stays as written.
-  void close();
+  // Ends the writing; the file stays as written. IoError when the image file could not take it:
+  // the volume is then as it was before the writer was opened.
+  FatStatus close();
   // Ends the writing and removes the file with all its clusters (an abandoned upload).
   FatStatus discard();
 

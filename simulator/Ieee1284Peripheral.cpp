@@ -55,7 +55,9 @@ struct Ieee1284Peripheral::Impl {
 
   Impl(Ieee1284Peripheral& o, Player& p, TimeSource n) : owner(o), player(p), now(std::move(n)) {}
 
-  bool dropped() const { return player.faults().dropped; }
+  // Gone, or stalled: a player that could not keep a file answers no handshake until the host
+  // lets go of the port.
+  bool dropped() const { return player.faults().dropped || stalled; }
   size_t wordSize() const {
     const uint32_t w = owner.resources.wordSize;
     return (w == 2 || w == 4) ? w : 1;
@@ -83,7 +85,9 @@ struct Ieee1284Peripheral::Impl {
     return true;
   }
 
-  void toPlayer(uint8_t byte) { player.receive(&byte, 1); }
+  void toPlayer(const uint8_t* data, size_t length) {
+    if (!player.receive(data, length)) stalled = true;
+  }
 
   void enter(Phase next, uint8_t settled) {
     phase = next;
@@ -180,7 +184,7 @@ struct Ieee1284Peripheral::Impl {
       return;
     }
     if (rose(before, after, kStrobe)) {
-      toPlayer(dataFromHost);
+      toPlayer(&dataFromHost, 1);
       ++fromHostByHandshake;
       status &= static_cast<uint8_t>(~kBusy);
     } else if (fell(before, after, kStrobe)) {
@@ -208,7 +212,7 @@ struct Ieee1284Peripheral::Impl {
     if (eppCycle == EppCycle::Write && !isWrite(after)) {
       // The byte is taken when the data strobe ends.
       if (!(after & kAutoFd)) {
-        toPlayer(dataFromHost);
+        toPlayer(&dataFromHost, 1);
         ++fromHostByHandshake;
       }
       eppCycle = EppCycle::Idle;
@@ -299,6 +303,7 @@ struct Ieee1284Peripheral::Impl {
 
   bool driverOpen = false;
   bool allocated = false;
+  bool stalled = false;
   std::string lastPortName;
 
   uint8_t* dmaBuffer = nullptr;
@@ -324,7 +329,10 @@ bool Ieee1284Peripheral::openDriver() {
 }
 
 bool Ieee1284Peripheral::allocate(bool ecpRequest, const std::string& portName, Resources& out) {
-  if (!impl_->driverOpen || (ecpRequest && refuseEcpAllocation)) return false;
+  // A player held by another process leaves the port to that process.
+  if (!impl_->driverOpen || (ecpRequest && refuseEcpAllocation) ||
+      !impl_->player.unavailable().empty())
+    return false;
   impl_->lastPortName = portName;
   out = resources;
   impl_->allocated = true;
@@ -334,6 +342,7 @@ bool Ieee1284Peripheral::allocate(bool ecpRequest, const std::string& portName, 
 void Ieee1284Peripheral::release() {
   if (impl_->allocated) impl_->player.linkReset();  // the host lets go of the port
   impl_->allocated = false;
+  impl_->stalled = false;
 }
 
 void Ieee1284Peripheral::closeDriver() {
@@ -399,7 +408,7 @@ void Ieee1284Peripheral::fifoWrite(const uint8_t* words, size_t count) {
   if (words == nullptr || p.dropped() || p.phase != Phase::EcpForward || !p.ecpFifoMode()) return;
   // Words beyond the FIFO's depth overflow and are lost.
   const size_t bytes = std::min(count, p.fifoDepth()) * p.wordSize();
-  p.player.receive(words, bytes);
+  p.toPlayer(words, bytes);
   p.fromHostByFifo += bytes;
 }
 
@@ -423,7 +432,8 @@ bool Ieee1284Peripheral::dmaStartWrite(const uint8_t* data, size_t length) {
   if (data == nullptr || p.dropped() || !p.dmaPresent() || p.dmaActive ||
       p.phase != Phase::EcpForward)
     return false;
-  p.player.receive(data, length);
+  p.toPlayer(data, length);
+  if (p.stalled) return false;
   p.fromHostByDma += length;
   p.dmaActive = true;
   p.dmaReading = false;

@@ -64,26 +64,29 @@ struct Player::Impl {
     return session.dataPhase == nullptr;
   }
 
-  void receive(const uint8_t* data, size_t length) {
+  bool receive(const uint8_t* data, size_t length) {
+    if (session.refusing) return false;
     while (length > 0) {
       size_t used = 0;
       if (session.dataPhase) {
         used = session.dataPhase->take(data, length, session);
         queueReplies();
+        if (session.refusing) return false;
         if (session.dataPhase->finished()) {
           session.dataPhase.reset();
           // A USB transfer ends with the phase: the rest of it is packet padding.
-          if (session.link == Link::Usb) return;
+          if (session.link == Link::Usb) return true;
         } else if (used == 0) {
-          return;  // a phase that takes nothing and is not finished would stall the loop
+          return true;  // a phase that takes nothing and is not finished would stall the loop
         }
       } else {
         used = parser.feed(data, length);
-        if (session.dataPhase && session.link == Link::Usb) return;  // padding after the frame
+        if (session.dataPhase && session.link == Link::Usb) return true;  // padding after the frame
       }
       data += used;
       length -= used;
     }
+    return true;
   }
 
   void linkReset() {
@@ -91,6 +94,7 @@ struct Player::Impl {
       session.dataPhase->abandon(session);
       session.dataPhase.reset();
     }
+    session.refusing = false;
     session.onFetch = nullptr;
     session.takeReplies();
     replies.clear();
@@ -171,10 +175,10 @@ Player::Player(ModelProfile profile, TimeSource now, MemorySetup memories)
 
 Player::~Player() = default;
 
-void Player::receive(const uint8_t* data, size_t length, Link link) {
-  if (data == nullptr || length == 0) return;
+bool Player::receive(const uint8_t* data, size_t length, Link link) {
+  if (data == nullptr || length == 0) return true;
   impl_->session.link = link;
-  impl_->receive(data, length);
+  return impl_->receive(data, length);
 }
 
 void Player::linkReset() { impl_->linkReset(); }
@@ -200,6 +204,8 @@ size_t Player::sendReply(uint8_t* buffer, size_t length) {
 }
 
 bool Player::midFrame() const { return impl_->parser.midFrame(); }
+
+const std::string& Player::unavailable() const { return impl_->session.unavailable(); }
 
 Faults& Player::faults() { return impl_->faults; }
 

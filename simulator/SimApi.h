@@ -60,7 +60,9 @@ ModelProfile profileFor(const std::string& modelName);
 enum class Memory { Internal, Card };
 
 // Where the memories live. Sizes of 0 take the model's; with an image directory the memories are
-// DIR/internal.img and DIR/card.img, created and formatted on first use.
+// DIR/internal.img and DIR/card.img, created and formatted on first use. A player with an image
+// directory holds it for its whole life (DIR/player.lock): a second player on the same directory,
+// in this process or another, is unavailable.
 struct MemorySetup {
   uint64_t internalBytes = 0;
   uint64_t cardBytes = 0;
@@ -151,8 +153,9 @@ class Player {
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
-  // Bytes from the host; the attachment says which link they came by.
-  void receive(const uint8_t* data, size_t length, Link link = Link::Parallel);
+  // Bytes from the host; the attachment says which link they came by. False when the player did
+  // not take them: it could not keep a file it was sent, and takes nothing until linkReset().
+  bool receive(const uint8_t* data, size_t length, Link link = Link::Parallel);
   // The host ended its session (port closed, pipes flushed, transfer aborted): an unfinished
   // data phase is dropped, and so is whatever the player had not yet sent.
   void linkReset();
@@ -165,6 +168,9 @@ class Player {
   // True while part of a frame has arrived and the rest is still awaited.
   bool midFrame() const;
 
+  // Why the player cannot be used at all, e.g. "the player is in use by another program (pid 42)";
+  // empty when it can. An unavailable player's ports do not open and it is not on the bus.
+  const std::string& unavailable() const;
   Faults& faults();
   const ModelProfile& profile() const;
   ModelProfile& profile();

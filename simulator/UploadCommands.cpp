@@ -58,16 +58,16 @@ struct UploadPlan {
 // Takes the data of one upload and writes the file as it comes.
 class UploadReceiver final : public DataPhase {
  public:
-  UploadReceiver(const UploadPlan& plan, FatFileWriter writer, Link link)
+  UploadReceiver(const UploadPlan& plan, FatFileWriter writer, Session& session)
       : plan_(plan),
         writer_(std::move(writer)),
-        sectorWire_(link == Link::Usb ? kUsbSector : kParallelSector),
+        sectorWire_(session.link == Link::Usb ? kUsbSector : kParallelSector),
         sectorsTotal_((plan.total + kSectorData - 1) / kSectorData),
         unit_(plan.ecc ? plan.blockSize / kSectorData * sectorWire_ : plan.blockSize) {
     if (plan.dockCheck) {
       stage_ = Stage::DockCheck;
     } else {
-      enterData();
+      enterData(session);
     }
   }
 
@@ -114,7 +114,7 @@ class UploadReceiver final : public DataPhase {
     while (used < length && held_ < sizeof kDockCheck) {
       if (data[used] != kDockCheck[held_]) {
         // No check after all: what was held is the start of the file.
-        enterData();
+        enterData(session);
         const size_t held = std::exchange(held_, 0);
         for (size_t at = 0; at < held && stage_ == Stage::Data;)
           at += takeData(kDockCheck + at, held - at, session);
@@ -126,14 +126,14 @@ class UploadReceiver final : public DataPhase {
     if (held_ == sizeof kDockCheck) {
       session.reply(std::vector<uint8_t>(std::begin(kDockCheck), std::end(kDockCheck)));
       checked_ = true;
-      enterData();
+      enterData(session);
     }
     return used;
   }
 
-  void enterData() {
+  void enterData(Session& session) {
     stage_ = Stage::Data;
-    if (plan_.total == 0) dataDone();  // an empty file is complete at once
+    if (plan_.total == 0) dataDone(session);  // an empty file is complete at once
   }
 
   size_t takeData(const uint8_t* data, size_t length, Session& session) {
@@ -145,8 +145,9 @@ class UploadReceiver final : public DataPhase {
     store(data, n, session);
     received_ += static_cast<uint32_t>(n);
     inBlock_ += n;
+    // The file is kept before the last block is answered, so the answer tells whether it was.
+    if (received_ == plan_.total && stage_ == Stage::Data) dataDone(session);
     if (inBlock_ == unit_) blockDone(session);
-    if (received_ == plan_.total && stage_ == Stage::Data) dataDone();
     return n;
   }
 
@@ -184,8 +185,8 @@ class UploadReceiver final : public DataPhase {
     received_ += static_cast<uint32_t>(keep);
     ++sectorsDone_;
     inBlock_ += sectorWire_;
+    if (sectorsDone_ == sectorsTotal_ && stage_ == Stage::Data) dataDone(session);
     if (inBlock_ == unit_) blockDone(session);
-    if (sectorsDone_ == sectorsTotal_ && stage_ == Stage::Data) dataDone();
   }
 
   void store(const uint8_t* data, size_t length, Session&) {
@@ -205,8 +206,13 @@ class UploadReceiver final : public DataPhase {
     if (refused_) stage_ = Stage::Done;  // the host gives up on a refused block
   }
 
-  void dataDone() {
-    if (!refused_) writer_.close();
+  // All the data came: the file is kept. When its memory cannot keep it, the player takes no more
+  // bytes, so the host's write fails as it does when a player stops acknowledging.
+  void dataDone(Session& session) {
+    if (!refused_ && writer_.close() != FatStatus::Ok) {
+      refused_ = true;
+      session.refusing = true;
+    }
     stage_ = plan_.endByte ? Stage::EndByte : Stage::Done;
   }
 
@@ -390,7 +396,7 @@ void fileInformation(const Request& request, Session& session) {
   plan.ackBlocks = session.profile.blockAck && session.link == Link::Parallel;
   plan.endByte = session.profile.oldFileInfo;
   plan.partialKey = partialKeyOf(file);
-  session.dataPhase = std::make_unique<UploadReceiver>(plan, std::move(writer), session.link);
+  session.dataPhase = std::make_unique<UploadReceiver>(plan, std::move(writer), session);
 }
 
 // m 'W' name [date time] size: the old form, answered by the frame itself with the block size.
@@ -434,7 +440,7 @@ void oldFileInformation(const Request& request, Session& session) {
   plan.ackBlocks = session.link == Link::Parallel;
   plan.dockCheck = true;
   plan.endByte = true;
-  session.dataPhase = std::make_unique<UploadReceiver>(plan, std::move(writer), session.link);
+  session.dataPhase = std::make_unique<UploadReceiver>(plan, std::move(writer), session);
 }
 
 }  // namespace plyrsim

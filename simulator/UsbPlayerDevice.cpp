@@ -11,6 +11,11 @@ namespace {
 constexpr uint8_t kRequestCommand = 0;  // command-phase write, poll and abort
 constexpr uint8_t kRequestLargePacket = 3;
 constexpr uint16_t kNoSequence = 0xFFFF;
+
+// On the bus and answering: a player held by another process is not there for this one.
+bool reachable(bool attached, Player& player) {
+  return attached && !player.faults().dropped && player.unavailable().empty();
+}
 }  // namespace
 
 struct UsbPlayerDevice::Impl {
@@ -24,7 +29,7 @@ UsbPlayerDevice::UsbPlayerDevice(Player& player)
     : impl_(std::make_shared<Impl>()), player_(player) {}
 
 bool UsbPlayerDevice::controlIn(uint8_t request, uint16_t value, uint16_t index, uint8_t& status) {
-  if (!attached || player_.faults().dropped || request > kRequestLargePacket) return false;
+  if (!reachable(attached, player_) || request > kRequestLargePacket) return false;
   status = kStatusReady;
   if (request == kRequestCommand && index == kNoSequence) {
     // The abort carries the retry index 0xFFFF; any other value is a completion poll.
@@ -43,15 +48,16 @@ bool UsbPlayerDevice::controlIn(uint8_t request, uint16_t value, uint16_t index,
 }
 
 int UsbPlayerDevice::bulkOut(int pipe, const uint8_t* data, size_t length) {
-  if (!attached || player_.faults().dropped || data == nullptr) return -1;
+  if (!reachable(attached, player_) || data == nullptr) return -1;
   const int outPipe = productId() == kProductPipeInFirst ? 1 : 0;
   if (pipe != outPipe) return -1;
-  player_.receive(data, length, Link::Usb);
+  // A player that stops taking bytes stalls the pipe.
+  if (!player_.receive(data, length, Link::Usb)) return -1;
   return static_cast<int>(length);
 }
 
 int UsbPlayerDevice::bulkIn(int pipe, uint8_t* buffer, size_t length) {
-  if (!attached || player_.faults().dropped || buffer == nullptr) return -1;
+  if (!reachable(attached, player_) || buffer == nullptr) return -1;
   const int inPipe = productId() == kProductPipeInFirst ? 0 : 1;
   if (pipe != inPipe) return -1;
   // Nothing to send: the read times out.
@@ -62,12 +68,12 @@ int UsbPlayerDevice::bulkIn(int pipe, uint8_t* buffer, size_t length) {
 }
 
 int UsbPlayerDevice::productId() const {
-  if (!attached || player_.faults().dropped) return -1;
+  if (!reachable(attached, player_)) return -1;
   return player_.profile().usbProductId;
 }
 
 void UsbPlayerDevice::clearHalt() {
-  if (!attached || player_.faults().dropped) return;
+  if (!reachable(attached, player_)) return;
   ++impl_->clearHalts;
   player_.linkReset();  // flushed pipes: nothing half-sent survives
 }

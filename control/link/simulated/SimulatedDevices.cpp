@@ -1,6 +1,7 @@
 #include "SimulatedDevices.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace plyrlink {
@@ -133,16 +134,28 @@ SimulatedDeviceProvider::SimulatedDeviceProvider(std::unique_ptr<SimulatedPlayer
                                                  bool driverManaged)
     : owned_(std::move(sim)), sim_(*owned_), clock_(clock), driverManaged_(driverManaged) {}
 
+// A player held by another process is named once, as a real one held by another program is.
+void SimulatedDeviceProvider::reportUnavailable() {
+  const std::string& reason = sim_.player.unavailable();
+  if (reason.empty() || reported_) return;
+  reported_ = true;
+  std::fprintf(stderr, "plyrlink: %s\n", reason.c_str());
+}
+
 std::unique_ptr<ParallelDriver> SimulatedDeviceProvider::parallelDriver(int) {
+  reportUnavailable();
   return std::make_unique<SimParallelDriver>(sim_.byteStream, sim_.player, clock_);
 }
 
 std::unique_ptr<PortRegisters> SimulatedDeviceProvider::portRegisters(int) {
+  reportUnavailable();
   return std::make_unique<SimPortRegisters>(sim_.peripheral);
 }
 
 std::unique_ptr<UsbDevice> SimulatedDeviceProvider::openUsb(bool& found) {
-  found = sim_.usb.attached;
+  reportUnavailable();
+  // Held by another process, it stays so: no point in trying again.
+  found = sim_.usb.attached && sim_.player.unavailable().empty();
   if (!found || sim_.player.faults().dropped) return nullptr;
   return std::make_unique<SimUsbDevice>(sim_.usb, sim_.player, clock_);
 }

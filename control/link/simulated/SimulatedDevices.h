@@ -35,10 +35,13 @@ class SimulatedDeviceProvider final : public DeviceProvider {
   SimulatedPlayer& simulated() { return sim_; }
 
  private:
+  void reportUnavailable();
+
   std::unique_ptr<SimulatedPlayer> owned_;
   SimulatedPlayer& sim_;
   Clock& clock_;
   bool driverManaged_;
+  bool reported_ = false;
 };
 
 }  // namespace plyrlink
