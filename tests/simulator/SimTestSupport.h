@@ -27,7 +27,9 @@ inline Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.
 // '#', LEN high, LEN low, ':', body, '.'
 inline Bytes frame(const Bytes& body) {
   const size_t len = body.size() + 2;
-  Bytes out = {'#', static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len & 0xFF), ':'};
+  Bytes out;
+  out.reserve(body.size() + 5);
+  out = {'#', static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len & 0xFF), ':'};
   out.insert(out.end(), body.begin(), body.end());
   out.push_back('.');
   return out;
