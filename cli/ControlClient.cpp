@@ -1,16 +1,16 @@
 #include "ControlClient.h"
 
 #include "ConsoleNotifications.h"
+#include "plyrlink_members.h"
 
 namespace plyr {
 
 namespace {
-// The DISPIDs of the control's event interface.
-constexpr int32_t kOnError = 1;
-constexpr int32_t kOnMessage = 2;
-constexpr int32_t kOnReceive = 3;
-constexpr int32_t kOnSend = 4;
-constexpr int32_t kOnCopy = 7;
+constexpr int32_t kOnError = PLYRLINK_EVENT_OnError;
+constexpr int32_t kOnMessage = PLYRLINK_EVENT_OnMessage;
+constexpr int32_t kOnReceive = PLYRLINK_EVENT_OnReceive;
+constexpr int32_t kOnSend = PLYRLINK_EVENT_OnSend;
+constexpr int32_t kOnCopy = PLYRLINK_EVENT_OnCopy;
 
 plyrlink_variant typed(int32_t type) {
   plyrlink_variant v{};

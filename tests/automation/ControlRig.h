@@ -15,6 +15,7 @@
 #include "SimRig.h"
 #include "automation/ControlProcessState.h"
 #include "automation/TunelinkCtrl.h"
+#include "plyrlink_members.h"
 
 namespace plyrlink {
 
@@ -49,29 +50,66 @@ inline void PrintTo(const Variant& v, std::ostream* stream) {
 
 namespace plyrtest {
 
-// The DISPIDs the tests call.
+// The DISPIDs the tests call, as every container names them.
 namespace id {
 using plyrlink::Dispid;
-inline constexpr Dispid LPTID = 1, ConTimeOut = 2, FormatTimeOut = 3, WriteTimeOut = 4,
-                        ReadTimeOut = 5, EraseTimeOut = 6, FileInfoTimeOut = 7, Retry = 8,
-                        ReplaceTimeOut = 9, RenameTimeOut = 11, ECP = 13, PlayerVersion = 14,
-                        PlayerDate = 15, PlayerModel = 16, StationVersion = 17, USB = 23, FAT = 24,
-                        PlayerMode = 26, PlayerVolume = 27, PlayerCard = 29, PlayerFileName = 30,
-                        Byte = 31, EPP = 32, PlayerECC = 34, Card = 38,
-                        AutoDetectCommunication = 39, FontName = 43;
-inline constexpr Dispid RefreshExternalMemory = 47, RefreshInternalMemory = 48,
-                        CopyToExternalMemory = 50, DeleteFileInExternalMemory = 51,
-                        GetFileCountInExternalMemory = 54, GetFileNameInExternalMemory = 56,
-                        GetFileSizeInExternalMemory = 58, GetFileDateInExternalMemory = 62,
-                        GetFileTimeInExternalMemory = 61, CopyFromExternalMemory = 63,
-                        GetFreeSpaceInExternalMemory = 69, GetTotalSpaceInExternalMemory = 71,
-                        Stop = 72, GetPlayerVersion = 79, GetPlayerStatus = 84,
-                        GetFileAttrInExternalMemory = 86, RefreshSubDirInExternalMemory = 90,
-                        OpenStreamInExternalMemory = 96, WriteStreamInInternalMemory = 97,
-                        WriteStreamInExternalMemory = 98, IsDirectory = 102,
-                        MakeDirInExternalMemory = 104, GetShortNameInExternalMemory = 107,
-                        FirmwareUpgrade = 116, GetLastErrorCode = 122, Connect = 126,
-                        Disconnect = 127, AboutBox = -552;
+inline constexpr Dispid LPTID = PLYRLINK_DISPID_LPTID;
+inline constexpr Dispid ConTimeOut = PLYRLINK_DISPID_ConTimeOut;
+inline constexpr Dispid FormatTimeOut = PLYRLINK_DISPID_FormatTimeOut;
+inline constexpr Dispid WriteTimeOut = PLYRLINK_DISPID_WriteTimeOut;
+inline constexpr Dispid ReadTimeOut = PLYRLINK_DISPID_ReadTimeOut;
+inline constexpr Dispid EraseTimeOut = PLYRLINK_DISPID_EraseTimeOut;
+inline constexpr Dispid FileInfoTimeOut = PLYRLINK_DISPID_FileInfoTimeOut;
+inline constexpr Dispid Retry = PLYRLINK_DISPID_Retry;
+inline constexpr Dispid ReplaceTimeOut = PLYRLINK_DISPID_ReplaceTimeOut;
+inline constexpr Dispid RenameTimeOut = PLYRLINK_DISPID_RenameTimeOut;
+inline constexpr Dispid ECP = PLYRLINK_DISPID_ECP;
+inline constexpr Dispid PlayerVersion = PLYRLINK_DISPID_PlayerVersion;
+inline constexpr Dispid PlayerDate = PLYRLINK_DISPID_PlayerDate;
+inline constexpr Dispid PlayerModel = PLYRLINK_DISPID_PlayerModel;
+inline constexpr Dispid StationVersion = PLYRLINK_DISPID_StationVersion;
+inline constexpr Dispid USB = PLYRLINK_DISPID_USB;
+inline constexpr Dispid FAT = PLYRLINK_DISPID_FAT;
+inline constexpr Dispid PlayerMode = PLYRLINK_DISPID_PlayerMode;
+inline constexpr Dispid PlayerVolume = PLYRLINK_DISPID_PlayerVolume;
+inline constexpr Dispid PlayerCard = PLYRLINK_DISPID_PlayerCard;
+inline constexpr Dispid PlayerFileName = PLYRLINK_DISPID_PlayerFileName;
+inline constexpr Dispid Byte = PLYRLINK_DISPID_Byte;
+inline constexpr Dispid EPP = PLYRLINK_DISPID_EPP;
+inline constexpr Dispid PlayerECC = PLYRLINK_DISPID_PlayerECC;
+inline constexpr Dispid Card = PLYRLINK_DISPID_Card;
+inline constexpr Dispid AutoDetectCommunication = PLYRLINK_DISPID_AutoDetectCommunication;
+inline constexpr Dispid FontName = PLYRLINK_DISPID_FontName;
+inline constexpr Dispid RefreshExternalMemory = PLYRLINK_DISPID_RefreshExternalMemory;
+inline constexpr Dispid RefreshInternalMemory = PLYRLINK_DISPID_RefreshInternalMemory;
+inline constexpr Dispid CopyToExternalMemory = PLYRLINK_DISPID_CopyToExternalMemory;
+inline constexpr Dispid DeleteFileInExternalMemory = PLYRLINK_DISPID_DeleteFileInExternalMemory;
+inline constexpr Dispid GetFileCountInExternalMemory = PLYRLINK_DISPID_GetFileCountInExternalMemory;
+inline constexpr Dispid GetFileNameInExternalMemory = PLYRLINK_DISPID_GetFileNameInExternalMemory;
+inline constexpr Dispid GetFileSizeInExternalMemory = PLYRLINK_DISPID_GetFileSizeInExternalMemory;
+inline constexpr Dispid GetFileDateInExternalMemory = PLYRLINK_DISPID_GetFileDateInExternalMemory;
+inline constexpr Dispid GetFileTimeInExternalMemory = PLYRLINK_DISPID_GetFileTimeInExternalMemory;
+inline constexpr Dispid CopyFromExternalMemory = PLYRLINK_DISPID_CopyFromExternalMemory;
+inline constexpr Dispid GetFreeSpaceInExternalMemory = PLYRLINK_DISPID_GetFreeSpaceInExternalMemory;
+inline constexpr Dispid GetTotalSpaceInExternalMemory =
+    PLYRLINK_DISPID_GetTotalSpaceInExternalMemory;
+inline constexpr Dispid Stop = PLYRLINK_DISPID_Stop;
+inline constexpr Dispid GetPlayerVersion = PLYRLINK_DISPID_GetPlayerVersion;
+inline constexpr Dispid GetPlayerStatus = PLYRLINK_DISPID_GetPlayerStatus;
+inline constexpr Dispid GetFileAttrInExternalMemory = PLYRLINK_DISPID_GetFileAttrInExternalMemory;
+inline constexpr Dispid RefreshSubDirInExternalMemory =
+    PLYRLINK_DISPID_RefreshSubDirInExternalMemory;
+inline constexpr Dispid OpenStreamInExternalMemory = PLYRLINK_DISPID_OpenStreamInExternalMemory;
+inline constexpr Dispid WriteStreamInInternalMemory = PLYRLINK_DISPID_WriteStreamInInternalMemory;
+inline constexpr Dispid WriteStreamInExternalMemory = PLYRLINK_DISPID_WriteStreamInExternalMemory;
+inline constexpr Dispid IsDirectory = PLYRLINK_DISPID_IsDirectory;
+inline constexpr Dispid MakeDirInExternalMemory = PLYRLINK_DISPID_MakeDirInExternalMemory;
+inline constexpr Dispid GetShortNameInExternalMemory = PLYRLINK_DISPID_GetShortNameInExternalMemory;
+inline constexpr Dispid FirmwareUpgrade = PLYRLINK_DISPID_FirmwareUpgrade;
+inline constexpr Dispid GetLastErrorCode = PLYRLINK_DISPID_GetLastErrorCode;
+inline constexpr Dispid Connect = PLYRLINK_DISPID_Connect;
+inline constexpr Dispid Disconnect = PLYRLINK_DISPID_Disconnect;
+inline constexpr Dispid AboutBox = PLYRLINK_DISPID_AboutBox;
 }  // namespace id
 
 // Every event in order; react runs after each is recorded (to call Stop, say).

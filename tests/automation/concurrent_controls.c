@@ -86,7 +86,8 @@ static void onEvent(void* context, int32_t dispid, const plyrlink_variant* args,
     s->unadviseCookie = 0;
   }
   pthread_mutex_unlock(&s->lock);
-  if (unadvise) check(plyrlink_unadvise(s->control, unadvise) == PLYRLINK_OK, "unadvise in handler");
+  if (unadvise)
+    check(plyrlink_unadvise(s->control, unadvise) == PLYRLINK_OK, "unadvise in handler");
 }
 
 static void ignoreMessage(void* context, const char* text, const char* caption) {

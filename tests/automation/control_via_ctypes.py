@@ -7,8 +7,10 @@ PLYRLINK_DEVICE=sim:DIR the simulated player whose memories live in DIR.
 
 import ctypes
 import os
+import re
 import sys
 import tempfile
+import threading
 from ctypes import (CFUNCTYPE, POINTER, Structure, byref, c_char_p, c_double, c_int32,
                     c_uint8, c_uint32, c_void_p)
 
@@ -16,8 +18,19 @@ VT_EMPTY, VT_I2, VT_I4, VT_BOOL, VT_R8, VT_STRING, VT_BYTES = range(7)
 BYREF = 0x100
 METHOD, PROPERTYGET, PROPERTYPUT = 1, 2, 4
 PROGID = b"PLYRLINK.PlyrlinkCtrl.1"
-EVENT_NAMES = {1: "OnError", 2: "OnMessage", 3: "OnReceive", 4: "OnSend", 5: "OnConnected",
-               6: "OnDisconnected", 7: "OnCopy", 8: "OnStop"}
+MEMBERS_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "include",
+                              "plyrlink_members.h")
+
+
+def header_numbers(prefix):
+    """The names and numbers plyrlink_members.h gives, as a script host would read them."""
+    with open(MEMBERS_HEADER, encoding="utf-8") as f:
+        return {name: int(number) for name, number in
+                re.findall(r"\b" + prefix + r"(\w+) = (-?\d+)", f.read())}
+
+
+DISPIDS = header_numbers("PLYRLINK_DISPID_")
+EVENT_NAMES = {number: name for name, number in header_numbers("PLYRLINK_EVENT_").items()}
 
 
 class Bound(Structure):
@@ -82,6 +95,7 @@ class Control:
         self.handle = c_void_p()
         check(lib.plyrlink_create(PROGID, byref(self.handle)) == 0, "created by ProgID")
         self.events = []
+        self.first_send = threading.Event()
         self._callback = EventCallback(self._on_event)
         cookie = c_int32()
         check(lib.plyrlink_advise(self.handle, self._callback, None, byref(cookie)) == 0,
@@ -93,12 +107,11 @@ class Control:
 
     def _on_event(self, _context, dispid, args, count):
         self.events.append((EVENT_NAMES[dispid], [python_value(args[i]) for i in range(count)]))
+        if EVENT_NAMES[dispid] == "OnSend":
+            self.first_send.set()
 
     def dispid(self, name):
-        number = c_int32()
-        check(self.lib.plyrlink_get_ids_of_names(self.handle, name.encode(), byref(number)) == 0,
-              "name " + name)
-        return number.value
+        return DISPIDS[name]
 
     def invoke(self, name, kind, args):
         array = (Variant * max(len(args), 1))(*args)
@@ -152,6 +165,27 @@ def declare(lib):
         getattr(lib, name).restype = c_int32
 
 
+def stopped_upload(control, pc):
+    """The window thread's Stop while a worker thread uploads and reads its events' texts."""
+    source = os.path.join(pc, "big.mp3")
+    with open(source, "wb") as f:
+        f.write(bytes(i % 251 for i in range(8 << 20)))
+    check(control.call("RefreshInternalMemory") is True, "internal memory listed")
+    control.events.clear()
+    control.first_send.clear()
+    outcome = []
+    worker = threading.Thread(
+        target=lambda: outcome.append(control.call("CopyToInternalMemory", source, "BIG.MP3")))
+    worker.start()
+    check(control.first_send.wait(60), "the upload is under way")
+    control.call("Stop")
+    control.put("Retry", 0)
+    worker.join()
+    check(outcome == [False], "the stopped upload fails")
+    check(len(control.seen("OnStop")) == 1, "one OnStop")
+    check(["Broken by user"] in control.seen("OnMessage"), "Broken by user")
+
+
 def main():
     lib = ctypes.CDLL(sys.argv[1])
     declare(lib)
@@ -162,7 +196,10 @@ def main():
         check("[ProgID PLYRLINK.PlyrlinkCtrl.1]" in f.read(), "ProgID in the registry file")
 
     control = Control(lib)
-    check(control.dispid("RefreshExternalMemory") == 47, "DISPID of RefreshExternalMemory")
+    number = c_int32()
+    check(lib.plyrlink_get_ids_of_names(control.handle, b"RefreshExternalMemory",
+                                        byref(number)) == 0 and
+          number.value == DISPIDS["RefreshExternalMemory"], "DISPID of RefreshExternalMemory")
     control.put("USB", True)
     check(control.get("ECP") is False, "USB clears ECP")
     control.put("ConTimeOut", 200)
@@ -196,6 +233,8 @@ def main():
         with open(back, "rb") as f:
             check(f.read() == song, "same bytes back")
         check(bool(control.seen("OnReceive")), "OnReceive")
+
+        stopped_upload(control, pc)
 
     check(control.invoke("WriteStreamInExternalMemory", METHOD, [byte_array([1])]) is False,
           "one-element stream array refused")
