@@ -71,6 +71,8 @@ TEST(Registration, UnwritableRegistryFailsAtTheTypeLibrary) {
 }
 
 TEST(CApi, ControlIsCreatedByProgIdAndDrivenByDispid) {
+  // The block holds the identification of the process, which no player has given yet here.
+  resetProcessState();
   RegistryRig r;
   ASSERT_EQ(DllRegisterServer(), PLYRLINK_S_OK);
   plyrlink_control* control = nullptr;
