@@ -17,6 +17,9 @@ std::string messageLocale() {
   return messageLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
 
-bool isKoreanLocale(std::string_view locale) { return locale.starts_with("ko"); }
+bool isKoreanLocale(std::string_view locale) {
+  // The language is what comes before the territory, the code set and the modifier.
+  return locale.substr(0, locale.find_first_of("_.@")) == "ko";
+}
 
 }  // namespace plyrlink

@@ -12,7 +12,8 @@ std::string messageLocale();
 // The same choice over given values (nullptr counts as unset).
 std::string messageLocale(const char* lcAll, const char* lcMessages, const char* lang);
 
-// True for a locale name that begins with "ko" (ko, ko_KR, ko_KR.UTF-8 ...).
+// True for a locale whose language is "ko" (ko, ko_KR, ko.UTF-8, ko_KR.UTF-8, ko_KR@euro ...);
+// not for other languages whose code begins so, such as kok (Konkani).
 bool isKoreanLocale(std::string_view locale);
 
 }  // namespace plyrlink

@@ -24,7 +24,7 @@ inline constexpr std::size_t kMaxMessageBytes = 1023;
 // The whole table, sorted by id.
 std::span<const MessageEntry> messageTable();
 
-// Korean when the locale (LC_ALL, LC_MESSAGES, LANG: the first one set) begins with "ko".
+// Korean when the language of the locale (LC_ALL, LC_MESSAGES, LANG: the first one set) is "ko".
 Language languageFromLocale();
 
 // The text of a message in a language; empty for an unknown id. Cut to kMaxMessageBytes.

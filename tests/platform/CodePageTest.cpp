@@ -109,6 +109,7 @@ TEST(CodePage, DefaultFollowsSettingThenLocale) {
       {nullptr, "ko_KR.UTF-8", "CP949"}, {nullptr, "en_US.UTF-8", "CP1252"},
       {nullptr, "", "CP1252"},           {"", "ko_KR", "CP949"},
       {"EUC-KR", "en_US", "EUC-KR"},     {"CP1251", "ko_KR", "CP1251"},
+      {nullptr, "ko.UTF-8", "CP949"},    {nullptr, "kok_IN.UTF-8", "CP1252"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(playerCodePage(c.setting, c.locale), c.expected);

@@ -262,7 +262,11 @@ TEST(Messages, KoreanIsChosenByTheFirstLocaleVariableSet) {
       {"ko_KR.UTF-8", "en_US", "en_US", true},
       {"", "", "ko_KR", true},  // empty values count as unset
       {"", "en_US", "ko_KR", false},
-      {nullptr, nullptr, "kok_IN", true},  // anything beginning "ko"
+      {nullptr, nullptr, "ko.UTF-8", true},
+      {nullptr, nullptr, "ko_KR@euro", true},
+      {nullptr, nullptr, "kok_IN", false},  // Konkani
+      {nullptr, nullptr, "kok_IN.UTF-8", false},
+      {nullptr, nullptr, "kor", false},
       {nullptr, nullptr, "KO_KR", false},
       {nullptr, nullptr, "en_KO", false},
   };
