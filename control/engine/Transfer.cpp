@@ -46,6 +46,19 @@ const FileEntry* lastEntryNamed(const PlayerEngine& engine, const FileList& list
   return found;
 }
 
+// The entry the player reads for name: the one whose 8.3 name it is, else the last whose long
+// name it is.
+const FileEntry* entryRead(const PlayerEngine& engine, const FileList& list,
+                           const std::string& name) {
+  const int32_t count =
+      std::clamp<int32_t>(list.count, 0, static_cast<int32_t>(list.entries.size()));
+  for (int32_t i = 0; i < count; ++i) {
+    const FileEntry& entry = list.entries[static_cast<size_t>(i)];
+    if (engine.CompareNames(entry.shortName, name) == 0) return &entry;
+  }
+  return lastEntryNamed(engine, list, name);
+}
+
 // All bytes up to the name's end but the length field agree with the request.
 bool echoes(const uint8_t* reply, const std::vector<uint8_t>& request, size_t count) {
   for (size_t i = 0; i < count; ++i)
@@ -71,7 +84,7 @@ int PlayerEngine::base_TransferFile(int source, const std::string& name) {
   }
   // A file the source listing lacks is announced with a zero date and time.
   FatStamp stamp;
-  if (const FileEntry* entry = lastEntryNamed(*this, fileList(source), name))
+  if (const FileEntry* entry = entryRead(*this, fileList(source), name))
     stamp = {entry->date, entry->time};
   if (lastEntryNamed(*this, fileList(target), name)) {
     ReportError(err::kSameFileOnTarget, msg::kSameFileOnTarget);

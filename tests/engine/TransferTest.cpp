@@ -145,6 +145,26 @@ TEST(Transfer, SameNameOnTheTarget) {
   EXPECT_EQ(t.rig.sim.player.commands().size(), frames);
 }
 
+// The copy carries the date and time of the entry the player read, which the caller names by
+// its 8.3 name while its long name differs.
+TEST(Transfer, CopyKeepsTheDateOfTheEntryRead) {
+  TransferRig t(kLinkUsb);
+  plyrsim::FatFileWriter writer;
+  ASSERT_EQ(t.rig.memory(Memory::Card)
+                .createFile("\\", "LONGSO~1.MP3", u"Long song.mp3", kDate, kTime, writer),
+            FatStatus::Ok);
+  const Bytes data = patterned(700);
+  ASSERT_EQ(writer.write(data.data(), data.size()), FatStatus::Ok);
+  writer.close();
+  ASSERT_TRUE(t.connectAndList());
+  ASSERT_EQ(t.rig.engine->base_TransferFile(kCard, "LONGSO~1.MP3"), 1);
+  plyrsim::FatEntryInfo copy;
+  ASSERT_EQ(t.rig.memory(Memory::Internal).find("\\", std::string_view("LONGSO~1.MP3"), copy),
+            FatStatus::Ok);
+  EXPECT_EQ(copy.date, kDate);
+  EXPECT_EQ(copy.time, kTime);
+}
+
 TEST(Transfer, MissingSourceFile) {
   TransferRig t(kLinkUsb);
   ASSERT_TRUE(t.connectAndList());
