@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "TrimBlanks.h"
+#include "platform/CodePageBytes.h"
 
 namespace plyrlink {
 
@@ -42,12 +43,12 @@ int decimalDigits(int k) {
 }
 
 // A directory name of up to 8 bytes, blanks dropped, from text[i] up to the first '.' or '\'.
-std::string shortNamePart(std::string_view text, size_t& i) {
+std::string shortNamePart(std::string_view text, size_t& i, const CodePageBytes& bytes) {
   std::string name;
   bool full = false;
   while (i < text.size() && text[i] != '.' && text[i] != '\\') {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const size_t width = isLeadByte(c) && i + 1 < text.size() ? 2 : 1;
+    const size_t width = bytes.isLeadByte(c) && i + 1 < text.size() ? 2 : 1;
     if (c != ' ' && !full) {
       if (name.size() + width <= 8) {
         name.append(text.substr(i, width));
@@ -63,12 +64,13 @@ std::string shortNamePart(std::string_view text, size_t& i) {
 }  // namespace
 
 void UpperCaseSingleBytes(std::string& text) {
+  const CodePageBytes& bytes = playerCodePageBytes();
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (isLeadByte(c)) {
+    if (bytes.isLeadByte(c)) {
       ++i;  // the byte after a lead byte belongs to the same character
-    } else if (c >= 'a' && c <= 'z') {
-      text[i] = static_cast<char>(c - 'a' + 'A');
+    } else {
+      text[i] = bytes.upper(c);
     }
   }
 }
@@ -92,10 +94,11 @@ int CompareNames(std::string_view a, std::string_view b, bool mpSmEquivalent) {
 }
 
 size_t doubleByteSafeLength(std::string_view text, size_t n) {
+  const CodePageBytes& bytes = playerCodePageBytes();
   n = std::min(n, text.size());
   size_t i = 0;
   while (i < n) {
-    if (isLeadByte(static_cast<unsigned char>(text[i]))) {
+    if (bytes.isLeadByte(static_cast<unsigned char>(text[i]))) {
       if (i + 1 >= n) return i;
       i += 2;
     } else {
@@ -145,18 +148,19 @@ std::string shortDirectoryPath(std::string_view path) {
   std::string dir(path.substr(0, lastSlash));
   TrimBlanks(dir);
   UpperCaseSingleBytes(dir);
+  const CodePageBytes& bytes = playerCodePageBytes();
   std::string target;
   size_t i = 0;
   while (i < dir.size()) {
     while (i < dir.size() && dir[i] == '\\') ++i;
     if (i >= dir.size()) break;
-    std::string component = shortNamePart(dir, i) + ".";
+    std::string component = shortNamePart(dir, i, bytes) + ".";
     while (i < dir.size() && dir[i] != '.' && dir[i] != '\\') ++i;
     if (i < dir.size() && dir[i] == '.') {
       ++i;
       while (i < dir.size() && dir[i] != '\\') {
         const size_t width =
-            isLeadByte(static_cast<unsigned char>(dir[i])) && i + 1 < dir.size() ? 2 : 1;
+            bytes.isLeadByte(static_cast<unsigned char>(dir[i])) && i + 1 < dir.size() ? 2 : 1;
         if (component.size() + width > 12) break;
         component.append(dir, i, width);
         i += width;

@@ -1,6 +1,6 @@
 #pragma once
 // Rules for the names of files and directories on the player. Names are bytes of the player code
-// page, where a byte of 0x80 or more begins a double-byte character; no rule here splits one.
+// page; in a double-byte code page no rule here splits a character.
 
 #include <cstddef>
 #include <string>
@@ -10,10 +10,8 @@
 
 namespace plyrlink {
 
-// True when the byte begins a double-byte character.
-inline bool isLeadByte(unsigned char byte) { return byte >= 0x80; }
-
-// Every single-byte character becomes upper case; double-byte characters stay as they are.
+// Every single-byte character becomes upper case (accented letters too, where the player code
+// page has their capitals); double-byte characters stay as they are.
 void UpperCaseSingleBytes(std::string& text);
 
 // The text from the last '.' of name to its end, '.' included, upper-cased; empty without '.'.

@@ -4,6 +4,7 @@
 
 #include "FileNames.h"
 #include "TrimBlanks.h"
+#include "platform/CodePageBytes.h"
 
 namespace plyrlink {
 
@@ -24,9 +25,10 @@ int decimalDigits(int k) {
 // At most limit bytes of base; a double-byte character is taken whole, and only when it ends
 // inside the limit.
 std::string prefixOf(std::string_view base, size_t limit) {
+  const CodePageBytes& bytes = playerCodePageBytes();
   std::string prefix;
   for (size_t i = 0; i < base.size() && prefix.size() < limit; ++i) {
-    if (isLeadByte(static_cast<unsigned char>(base[i]))) {
+    if (bytes.isLeadByte(static_cast<unsigned char>(base[i]))) {
       if (i + 1 >= limit || i + 1 >= base.size()) break;
       prefix += base[i];
       prefix += base[++i];

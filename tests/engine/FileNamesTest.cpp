@@ -5,28 +5,82 @@
 
 #include "SimRig.h"
 #include "engine/FileNames.h"
+#include "platform/EnvGuard.h"
 
 using namespace plyrlink;
 
 namespace {
 
-TEST(FileNames, UpperCaseSingleBytesLeavesDoubleByteCharactersAlone) {
+TEST(FileNames, UpperCaseSingleBytesFollowsTheCodePage) {
   struct Case {
+    const char* codePage;
     std::string in, out;
   } cases[] = {
-      {"song.mp3", "SONG.MP3"},
-      {"a1_b-c~", "A1_B-C~"},
+      {"CP949", "song.mp3", "SONG.MP3"},
+      {"CP949", "a1_b-c~", "A1_B-C~"},
       // 0xB0 0x61 is one character: its second byte stays lower case.
-      {"x\xb0\x61y", "X\xb0\x61Y"},
-      {"\x81\x7a\x7a", "\x81\x7a\x5a"},
-      {"end\xc8", "END\xc8"},
-      {"", ""},
+      {"CP949", "x\xb0\x61y", "X\xb0\x61Y"},
+      {"CP949", "\x81\x7a\x7a", "\x81\x7a\x5a"},
+      {"CP949", "end\xc8", "END\xc8"},
+      // A user-defined row of the code page still begins a double-byte character.
+      {"CP949", "\xc9\x61", "\xc9\x61"},
+      {"CP950", "\x81\x61", "\x81\x61"},
+      // Half-width katakana are single bytes; 0x81 begins a double-byte character.
+      {"CP932",
+       "\xb1"
+       "a\x81\x61",
+       "\xb1"
+       "A\x81\x61"},
+      // In single-byte code pages every byte is a character: accented letters get capitals.
+      {"CP1252", "x\xb0\x61y",
+       "X\xb0"
+       "AY"},
+      {"CP1252", "\xe9t\xe9.mp3", "\xc9T\xc9.MP3"},
+      {"CP1252", "\xe5re \xf8 \xff", "\xc5RE \xd8 \x9f"},
+      {"CP1252",
+       "stra\xdf"
+       "e \xb5",
+       "STRA\xdf"
+       "E \xb5"},  // no one-byte capital
+      {"CP1251", "\xe0\xff", "\xc0\xdf"},
+      {"CP1250", "\xb9\xff", "\xa5\xff"},
+      {"CP949", "", ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.codePage) + " " + c.in);
+    test::EnvGuard env;
+    env.set("PLYRLINK_CODEPAGE", c.codePage);
     std::string text = c.in;
     UpperCaseSingleBytes(text);
-    EXPECT_EQ(text, c.out) << c.in;
+    EXPECT_EQ(text, c.out);
   }
+}
+
+TEST(FileNames, DefaultCodePageHasNoLeadBytes) {
+  test::EnvGuard env;
+  env.set("PLYRLINK_CODEPAGE", nullptr);
+  env.set("LC_ALL", "en_US.UTF-8");
+  EXPECT_EQ(CompareNames("\xE9"
+                         "a.mp3",
+                         "\xE9"
+                         "A.MP3",
+                         false),
+            0);
+  EXPECT_EQ(CompareNames("\xE9"
+                         "a.mp3",
+                         "\xC9"
+                         "A.MP3",
+                         false),
+            0);
+  EXPECT_EQ(doubleByteSafeLength("\xE9\xE9\xE9", 1), 1u);
+  env.set("LC_ALL", "ko_KR.UTF-8");
+  EXPECT_NE(CompareNames("\xE9"
+                         "a.mp3",
+                         "\xE9"
+                         "A.MP3",
+                         false),
+            0);
+  EXPECT_EQ(doubleByteSafeLength("\xE9\xE9\xE9", 1), 0u);
 }
 
 TEST(FileNames, GetExtension) {
@@ -102,6 +156,8 @@ TEST(FileNames, UniqueNames) {
        listOf({"\xb0\xa1\xb0\xa1.MP3"}), "\xb0\xa1 (01).MP3"},
       {"extension longer than max", "a.extensionthatislong", 10, listOf({}), " (1).exten"},
   };
+  test::EnvGuard env;
+  env.set("PLYRLINK_CODEPAGE", "CP949");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string out = uniqueName(c.name, c.max, c.list, false);
@@ -145,6 +201,8 @@ TEST(FileNames, ShortDirectoryPath) {
       {"\\ABCDEFG\xb0\xa1Z\\X", "\\ABCDEFG"},
       {"\\ABCDEF\xb0\xa1Z\\X", "\\ABCDEF\xb0\xa1"},
   };
+  test::EnvGuard env;
+  env.set("PLYRLINK_CODEPAGE", "CP949");
   for (const Case& c : cases) {
     EXPECT_EQ(shortDirectoryPath(c.path), c.expected) << c.path;
   }
