@@ -115,7 +115,8 @@ void PlayerEngine::ParseFileList(FileList& list, const uint8_t* data, uint32_t l
   }
   list.totalSpace = getBe32(data);
   list.freeSpace = getBe32(data + 4);
-  if (modelStartsWith("QX-RB")) list.freeSpace -= kQxrbReservedBytes;
+  if (modelStartsWith("QX-RB"))
+    list.freeSpace = list.freeSpace > kQxrbReservedBytes ? list.freeSpace - kQxrbReservedBytes : 0;
 
   const size_t n = (length - kSpaceFields) / kEntrySize;
   list.count = 0;

@@ -131,7 +131,9 @@ TEST(ParseFileList, SpaceFigures) {
   struct SpaceCase {
     const char* model;
     uint32_t reportedFree, expectedFree;
-  } cases[] = {{"QX-48V", 524288, 524288}, {"QX-RB", 524288, 0}, {"QX-RBT", 1048576, 524288}};
+  } cases[] = {{"QX-48V", 524288, 524288}, {"QX-RB", 524288, 0}, {"QX-RBT", 1048576, 524288},
+               // The reserved part is never counted below nothing.
+               {"QX-RB", 1000, 0}, {"QX-RB", 0, 0}};
   for (const SpaceCase& c : cases) {
     SCOPED_TRACE(c.model);
     SimRig rig(c.model);
