@@ -106,7 +106,7 @@ class FileUpload {
         memory_(memory),
         source_(source),
         target_(target),
-        image_(engine.site_) {}
+        image_(engine.site_, kUploadImageMessages) {}
 
   int run() {
     if (!checkLocally()) return 0;

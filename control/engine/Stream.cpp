@@ -43,7 +43,7 @@ class StreamOpening {
         stamp_(stamp),
         stored_(storedSize),
         list_(e.fileList(memory)),
-        image_(e.controlSite()) {}
+        image_(e.controlSite(), kStreamImageMessages) {}
 
   int run() {
     e_.StreamOpen = 0;

@@ -10,7 +10,7 @@ constexpr int32_t kGetImageValue = 1024;
 
 bool TitleImage::load() {
   if (library_.load(kLibraryName)) return true;
-  showMessage(site_, "ImageDll Loading Error", "Error");
+  showMessage(site_, messages_.notLoaded, "Error");
   return false;
 }
 
@@ -22,7 +22,7 @@ bool TitleImage::draw(const TitleImageText& text) {
       reinterpret_cast<MakeFontImageFunction>(library_.symbol("MakeFontImage"));
   const auto getFontImage = reinterpret_cast<GetFontImageFunction>(library_.symbol("GetFontImage"));
   if (!initFont || !addFontHeader || !makeFontImage || !getFontImage) {
-    showMessage(site_, "ImageDll Function Loading Error", "Error");
+    if (messages_.functionMissing) showMessage(site_, messages_.functionMissing, "Error");
     return false;
   }
   initFont(text.fontSource, text.fontName.c_str(), text.codePage);

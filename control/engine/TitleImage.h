@@ -39,20 +39,34 @@ struct TitleImageText {
   std::string text;  // what names the file: its PC path, or a stream's name
 };
 
+// What the user is told when the library fails, which differs between the two paths that draw.
+struct TitleImageMessages {
+  const char* notLoaded;        // the library cannot be loaded
+  const char* functionMissing;  // one of the four functions is missing; nullptr: no message
+};
+
+// An upload from a PC file.
+inline constexpr TitleImageMessages kUploadImageMessages{"ImageDll Loading Error",
+                                                         "ImageDll Function Loading Error"};
+// A stream written from memory: the library's file name in the text, which ends in a blank, and
+// nothing said about a missing function.
+inline constexpr TitleImageMessages kStreamImageMessages{"ImageDll.Dll loading Error ", nullptr};
+
 class TitleImage {
  public:
   static constexpr size_t kImageBytes = 16384;
   static constexpr char kLibraryName[] = "IMAGEDLL.DLL";
 
-  explicit TitleImage(ControlSite* site) : site_(site), image_(kImageBytes, 0) {}
+  TitleImage(ControlSite* site, const TitleImageMessages& messages)
+      : site_(site), messages_(messages), image_(kImageBytes, 0) {}
   ~TitleImage() { release(); }
   TitleImage(const TitleImage&) = delete;
   TitleImage& operator=(const TitleImage&) = delete;
 
   // Loads the library; a message box tells the user when it cannot be found.
   bool load();
-  // Draws the image with the four calls; a message box tells the user when one is missing. The
-  // library stays loaded either way until release().
+  // Draws the image with the four calls; false when one is missing, which a message box tells
+  // where the messages have a text for it. The library stays loaded either way until release().
   bool draw(const TitleImageText& text);
   bool loaded() const { return library_.loaded(); }
   const uint8_t* image() const { return image_.data(); }
@@ -61,6 +75,7 @@ class TitleImage {
 
  private:
   ControlSite* site_;
+  TitleImageMessages messages_;
   DynamicLibrary library_;
   std::vector<uint8_t> image_;
 };

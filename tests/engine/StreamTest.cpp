@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeImageLibrary.h"
 #include "FileRig.h"
 #include "ScratchDir.h"
 #include "link/ByteOrder.h"
@@ -155,6 +156,33 @@ TEST(Stream, StoredSizeOfAnEarlierStreamIsReported) {
   f.engine().base_Disconnect();
   expectClean(f.image(kInternal));
   EXPECT_EQ(f.fileBytes(kInternal, "PART.MP3"), data);
+}
+
+// Without the title-image library a stream says so in its own words and is written without an
+// image; a library that lacks a function is passed over in silence.
+TEST(Stream, TitleImageLibraryTroublesOnATitleImageModel) {
+  struct Case {
+    const char* folder;
+    std::vector<std::pair<std::string, std::string>> shown;
+  } cases[] = {
+      {"/nonexistent-plugins", {{"ImageDll.Dll loading Error ", "Error"}}},
+      {FAKE_IMAGEDLL_INCOMPLETE_DIR, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    FakeImageLibrary fake(c.folder);
+    RecordingSite site;
+    StreamRig f("QX-48V");
+    f.engine().setControlSite(&site);
+    ASSERT_TRUE(f.connect());
+    uint32_t stored = 0;
+    ASSERT_EQ(open(f, kInternal, "\\SONG.MP3", 600, stored), 1) << f.firstError();
+    EXPECT_EQ(site.shown, c.shown);
+    const Bytes data = patterned(600);
+    ASSERT_TRUE(f.write(kInternal, data));
+    ASSERT_EQ(f.engine().base_CloseFile(kInternal), 1);
+    EXPECT_EQ(f.fileBytes(kInternal, "SONG.MP3"), data);
+  }
 }
 
 TEST(Stream, RefusalsBeforeAndAfterTheAnnouncement) {

@@ -25,7 +25,7 @@ TEST(DynamicLibraryName, WindowsNamesMapToSharedObjects) {
 TEST(TitleImageLibrary, FourCallsInOrderFillTheImage) {
   FakeImageLibrary fake(FAKE_IMAGEDLL_DIR);
   RecordingSite site;
-  TitleImage image(&site);
+  TitleImage image(&site, kUploadImageMessages);
   ASSERT_TRUE(image.load());
   TitleImageText text{1, "Gulim", 949, "VOXAFNT000001", "MY_SONG.MP3", "/home/u/my song.mp3"};
   ASSERT_TRUE(image.draw(text));
@@ -42,28 +42,39 @@ TEST(TitleImageLibrary, FourCallsInOrderFillTheImage) {
   EXPECT_TRUE(site.shown.empty());
 }
 
-TEST(TitleImageLibrary, MissingLibraryOrFunctionShowsAMessageBox) {
+TEST(TitleImageLibrary, MissingLibraryOrFunctionShowsThePathsMessageBox) {
   struct Case {
+    const char* what;
     const char* folder;
+    const TitleImageMessages& messages;
     bool loads;
-    const char* message;
+    const char* message;  // nullptr: no message box
   };
   const Case cases[] = {
-      {"/nonexistent", false, "ImageDll Loading Error"},
-      {FAKE_IMAGEDLL_INCOMPLETE_DIR, true, "ImageDll Function Loading Error"},
+      {"upload, no library", "/nonexistent", kUploadImageMessages, false, "ImageDll Loading Error"},
+      {"upload, function missing", FAKE_IMAGEDLL_INCOMPLETE_DIR, kUploadImageMessages, true,
+       "ImageDll Function Loading Error"},
+      {"stream, no library", "/nonexistent", kStreamImageMessages, false,
+       "ImageDll.Dll loading Error "},
+      {"stream, function missing", FAKE_IMAGEDLL_INCOMPLETE_DIR, kStreamImageMessages, true,
+       nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.folder);
+    SCOPED_TRACE(c.what);
     FakeImageLibrary fake(c.folder);
     RecordingSite site;
-    TitleImage image(&site);
+    TitleImage image(&site, c.messages);
     EXPECT_EQ(image.load(), c.loads);
     if (c.loads) {
       EXPECT_FALSE(image.draw({}));
     }
-    ASSERT_EQ(site.shown.size(), 1u);
-    EXPECT_EQ(site.shown[0].first, c.message);
-    EXPECT_EQ(site.shown[0].second, "Error");
+    if (!c.message) {
+      EXPECT_TRUE(site.shown.empty());
+    } else {
+      ASSERT_EQ(site.shown.size(), 1u);
+      EXPECT_EQ(site.shown[0].first, c.message);
+      EXPECT_EQ(site.shown[0].second, "Error");
+    }
     EXPECT_TRUE(fake.calls().empty());  // nothing is called unless all four are there
   }
 }
