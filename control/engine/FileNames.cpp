@@ -10,6 +10,10 @@ namespace plyrlink {
 
 namespace {
 
+// First bytes of a directory entry's name that mean something else to the listing.
+constexpr unsigned char kEscapedE5 = 0x05;
+constexpr unsigned char kSkippedByListing = 0xFF;
+
 // The name as the player compares it: no outer blanks, single bytes upper-cased, and on models
 // that play both forms, "MP" before the last character taken as "SM".
 std::string comparable(std::string_view name, bool mpSmEquivalent) {
@@ -91,6 +95,15 @@ int CompareNames(std::string_view a, std::string_view b, bool mpSmEquivalent) {
       [](char p, char q) { return static_cast<unsigned char>(p) < static_cast<unsigned char>(q); });
   if (less) return -1;
   return x == y ? 0 : 1;
+}
+
+bool listableShortName(std::string_view shortName) {
+  const size_t slash = shortName.rfind('\\');
+  const std::string_view leaf =
+      slash == std::string_view::npos ? shortName : shortName.substr(slash + 1);
+  if (leaf.empty()) return false;
+  const unsigned char first = static_cast<unsigned char>(leaf[0]);
+  return first != 0x00 && first != kEscapedE5 && first != kSkippedByListing;
 }
 
 size_t doubleByteSafeLength(std::string_view text, size_t n) {

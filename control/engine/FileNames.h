@@ -22,6 +22,12 @@ std::string GetExtension(std::string_view name);
 // whose third- and second-last characters are "MP" counts as its "SM" form (MP3 and SM3).
 int CompareNames(std::string_view a, std::string_view b, bool mpSmEquivalent);
 
+// False for a name the player would store under an 8.3 name its listing never gives back, judged
+// by its part after the last backslash: an empty one, or one whose first byte is 0x00 (the end of
+// the directory), 0x05 (read back as 0xE5) or 0xFF (an entry the listing skips). A first byte
+// 0xE5 is fine: the player stores it as 0x05.
+bool listableShortName(std::string_view shortName);
+
 // At most n bytes of text, one less when byte n-1 would begin a double-byte character.
 std::size_t doubleByteSafeLength(std::string_view text, std::size_t n);
 

@@ -18,6 +18,9 @@ constexpr uint8_t kFirstOfSet = 0x40;
 constexpr size_t kCharsPerLongEntry = 13;
 constexpr size_t kMaxLongNameBytes = 127;
 constexpr int32_t kGrowthStep = 128;
+// A name whose first byte is 0xE5 is stored with 0x05 there, as 0xE5 marks a deleted entry.
+constexpr uint8_t kEscapedE5 = 0x05;
+constexpr uint8_t kDeleted = 0xE5;
 // The player keeps this much of the card for itself on QX-RB models.
 constexpr uint32_t kQxrbReservedBytes = 524288;
 // Where the 13 characters of a long-name entry sit.
@@ -27,7 +30,7 @@ constexpr size_t kLongNameOffsets[kCharsPerLongEntry] = {1,  3,  5,  7,  9,  14,
 bool isLongNameEntry(const uint8_t* entry) { return entry[11] == kLongNameAttribute; }
 
 bool isSkipped(const uint8_t* entry) {
-  return isLongNameEntry(entry) || entry[0] == 0x00 || entry[0] == 0xE5 || entry[0] == 0xFF;
+  return isLongNameEntry(entry) || entry[0] == 0x00 || entry[0] == kDeleted || entry[0] == 0xFF;
 }
 
 // The number of entries of the long-name set that starts at entry j, or 0 when the set is not
@@ -145,6 +148,7 @@ void PlayerEngine::ParseFileList(FileList& list, const uint8_t* data, uint32_t l
 
     FileEntry& e = list.entries[static_cast<size_t>(k)];
     std::copy(raw, raw + 8, e.name.begin());
+    if (e.name[0] == kEscapedE5) e.name[0] = kDeleted;
     std::copy(raw + 8, raw + 11, e.extension.begin());
     e.attribute = raw[11];
     e.time = getLe16(raw + 22);

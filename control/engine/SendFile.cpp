@@ -152,6 +152,10 @@ class FileUpload {
       e_.ReportError(err::kInsufficientSpace, msg::kInsufficientSpace);
       return false;
     }
+    if (!listableShortName(announcedName())) {
+      e_.ReportError(err::kBadName, msg::kAbnormalName);
+      return false;
+    }
     e_.port_.setDelayedByte(e_.DelayedByte != 0);
     if (qxl()) {
       const int statusBeforeList = e_.model.statusBeforeList;
@@ -181,6 +185,13 @@ class FileUpload {
       }
     }
     return true;
+  }
+
+  // The name the announcement will carry: the target itself on KLB models, else its 8.3 form,
+  // whose first byte does not depend on what the listing holds.
+  std::string announcedName() const {
+    if (newForm() && modelIs("KLB")) return target_;
+    return MakeShortName(afterLast(target_, "\\:"), [](const std::string&) { return false; });
   }
 
   void nameTheFile() {

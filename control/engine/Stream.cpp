@@ -50,7 +50,7 @@ class StreamOpening {
     stored_ = 0;
     e_.SendBufferFill = e_.EccSectorFill = 0;
     // Refusals up to here leave the link open.
-    if (!listAgain() || nameTaken()) return 0;
+    if (!nameListable() || !listAgain() || nameTaken()) return 0;
     makeShortName();
     bytesTotal_ = static_cast<uint32_t>(size_);
     imageBytes_ = drawTitleImage(e_, image_, memory_, shortName_, name_);
@@ -78,6 +78,18 @@ class StreamOpening {
     }
     return e_.model.changeDirModels ? e_.base_ListSubDir(memory_, name_) != 0
                                     : e_.base_ListRootDir(memory_) != 0;
+  }
+
+  // The 8.3 name's first byte does not depend on what the listing holds, so a name the player
+  // could never list again is refused before the listing is asked for.
+  bool nameListable() {
+    const std::string announced =
+        modelIs("KLB")
+            ? name_
+            : MakeShortName(afterLast(name_, "\\:"), [](const std::string&) { return false; });
+    if (listableShortName(announced)) return true;
+    e_.ReportError(err::kBadName, msg::kAbnormalName);
+    return false;
   }
 
   bool listed(const std::string& name, bool longName) const {

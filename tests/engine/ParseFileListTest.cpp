@@ -49,6 +49,13 @@ std::vector<Case> cases() {
            .add(withFirstByte(song, 0xFF))
            .add(shortEntry("KEEP    MP3", 7)),
        {{"KEEP.MP3", "KEEP.MP3", 7}}},
+      {"first byte 0x05 stands for 0xE5",
+       "QX-48V",
+       ListingData(0, 0)
+           .add(shortEntry("\x05RE     MP3", 3))
+           .add(longEntries(u"\u00e5re.mp3"))
+           .add(shortEntry("\x05RE2    MP3", 4)),
+       {{"\xE5RE.MP3", "\xE5RE.MP3", 3}, {"\xE5RE2.MP3", "\xE5re.mp3", 4}}},
       {"long name of a kept entry",
        "QX-48V",
        ListingData(0, 0).add(longEntries(u"My favourite song.mp3")).add(song),
@@ -131,9 +138,12 @@ TEST(ParseFileList, SpaceFigures) {
   struct SpaceCase {
     const char* model;
     uint32_t reportedFree, expectedFree;
-  } cases[] = {{"QX-48V", 524288, 524288}, {"QX-RB", 524288, 0}, {"QX-RBT", 1048576, 524288},
+  } cases[] = {{"QX-48V", 524288, 524288},
+               {"QX-RB", 524288, 0},
+               {"QX-RBT", 1048576, 524288},
                // The reserved part is never counted below nothing.
-               {"QX-RB", 1000, 0}, {"QX-RB", 0, 0}};
+               {"QX-RB", 1000, 0},
+               {"QX-RB", 0, 0}};
   for (const SpaceCase& c : cases) {
     SCOPED_TRACE(c.model);
     SimRig rig(c.model);
