@@ -1,9 +1,14 @@
 #include "RegistryFile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -12,9 +17,39 @@
 namespace plyrlink {
 
 namespace {
+constexpr const char* kWhat = "registry file";
+
 const char* setting(const char* name) {
   const char* value = std::getenv(name);
   return value && *value ? value : nullptr;
+}
+
+bool writeAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void complain(const std::string& path, const char* doing, int error) {
+  std::fprintf(stderr, "plyrlink: %s %s: %s: %s\n", kWhat, path.c_str(), doing,
+               std::strerror(error));
+}
+
+// A new file beside path that no other writer uses, created with the usual permissions.
+int createTemporary(const std::string& path, std::string& temporary) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = path + ".new." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 }  // namespace
 
@@ -59,25 +94,44 @@ bool RegistryFile::save(const std::string& path) const {
   std::error_code error;
   const std::filesystem::path target(path);
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
-  if (error) return false;
-  const std::string temporary = path + ".new." + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    if (!out) return false;
-    for (const Section& section : sections_) {
-      out << '[' << section.first << "]\n";
-      for (const auto& [key, value] : section.second) out << key << '=' << value << '\n';
-      out << '\n';
-    }
-    out.flush();
-    if (!out) {
-      std::filesystem::remove(temporary, error);
-      return false;
-    }
+  if (error) {
+    complain(path, "cannot make its folder", error.value());
+    return false;
   }
-  std::filesystem::rename(temporary, target, error);
-  if (error) std::filesystem::remove(temporary, error);
-  return !error;
+  std::string text;
+  for (const Section& section : sections_) {
+    text += '[' + section.first + "]\n";
+    for (const auto& [key, value] : section.second) text += key + '=' + value + '\n';
+    text += '\n';
+  }
+  // Written beside the old file and renamed over it, so that readers see the old or the new
+  // registry whole, and a crash leaves one of them.
+  std::string temporary;
+  const int fd = createTemporary(path, temporary);
+  if (fd < 0) {
+    complain(path, "cannot write", errno);
+    return false;
+  }
+  const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
+  const int writeError = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed) {
+    complain(path, "cannot write", written ? errno : writeError);
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    complain(path, "cannot replace", errno);
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);  // the rename itself reaches the disk
+    ::close(dir);
+  }
+  return true;
 }
 
 std::optional<std::string> RegistryFile::value(const std::string& section,

@@ -20,7 +20,8 @@ class RegistryFile {
 
   // A missing file reads as empty; false only when an existing file cannot be read.
   bool load(const std::string& path);
-  // Written to a temporary file and renamed over the old one; makes the folder when needed.
+  // Written to a temporary file in the same folder, flushed to disk and renamed over the old
+  // one; makes the folder when needed. False, with a message on stderr, when any step fails.
   bool save(const std::string& path) const;
 
   std::optional<std::string> value(const std::string& section, const std::string& key) const;
