@@ -10,13 +10,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "engine/TrimBlanks.h"
+#include "platform/SettingsFile.h"
 
 namespace plyrlink {
 
 namespace {
+// Far more than the sections of every control a machine could hold.
+constexpr std::size_t kLargestRegistry = 1 << 20;
 constexpr const char* kWhat = "registry file";
 
 const char* setting(const char* name) {
@@ -67,10 +70,10 @@ std::string registryFilePath() {
 
 bool RegistryFile::load(const std::string& path) {
   sections_.clear();
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return !error;
-  std::ifstream in(path);
-  if (!in) return false;
+  const SettingsFileText file = readSettingsFile(path, kLargestRegistry, kWhat);
+  if (file.status == SettingsFileStatus::Missing) return true;
+  if (file.status != SettingsFileStatus::Opened) return false;
+  std::istringstream in(file.text);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -18,7 +18,8 @@ class RegistryFile {
  public:
   using Section = std::pair<std::string, std::vector<std::pair<std::string, std::string>>>;
 
-  // A missing file reads as empty; false only when an existing file cannot be read.
+  // A missing file reads as empty. False, with a message on stderr, when the file cannot be
+  // read, is not a regular file (a FIFO or a device is never waited on) or exceeds 1 MiB.
   bool load(const std::string& path);
   // Written to a temporary file in the same folder, flushed to disk and renamed over the old
   // one; makes the folder when needed. False, with a message on stderr, when any step fails.

@@ -1,5 +1,10 @@
 #include "LinkTrace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/SettingsFile.h"
+
 namespace plyrlink {
 
 namespace {
@@ -20,7 +25,12 @@ void writeHex(std::FILE* f, const uint8_t* data, size_t length) {
 }  // namespace
 
 LinkTrace::LinkTrace(const std::string& path, Clock& clock) : clock_(clock) {
-  if (!path.empty()) file_ = std::fopen(path.c_str(), "a");
+  if (path.empty()) return;
+  const SettingsFileOpening opening =
+      openSettingsFile(path, O_WRONLY | O_APPEND | O_CREAT, "transfer log");
+  if (opening.status != SettingsFileStatus::Opened) return;
+  file_ = ::fdopen(opening.fd, "a");
+  if (!file_) ::close(opening.fd);
 }
 
 LinkTrace::~LinkTrace() {

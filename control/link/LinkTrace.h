@@ -15,6 +15,8 @@ namespace plyrlink {
 
 class LinkTrace {
  public:
+  // Appends to the regular file at path, made when missing; anything else (a FIFO, a device) is
+  // refused with a message on stderr and nothing is logged. An empty path logs nothing.
   LinkTrace(const std::string& path, Clock& clock);
   ~LinkTrace();
   LinkTrace(const LinkTrace&) = delete;

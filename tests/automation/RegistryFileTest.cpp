@@ -1,10 +1,13 @@
-// The registry file on disk: written whole or not at all, and a failed write reported.
+// The registry file on disk: written whole or not at all, a failed write reported, and settings
+// files that are not regular files refused at once.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "ChildProcess.h"
 #include "ScratchDir.h"
 #include "automation/RegistryFile.h"
 #include "platform/EnvGuard.h"
@@ -57,6 +60,33 @@ TEST(RegistryFile, RegistrationIntoAFolderWhereTheFileCannotBeReplacedFails) {
   testing::internal::CaptureStderr();
   EXPECT_NE(DllRegisterServer(), PLYRLINK_S_OK);
   testing::internal::GetCapturedStderr();
+}
+
+// A FIFO and an endless device as the registry: refused at once with a message, never waited on
+// or read without end.
+TEST(RegistryFile, FifoAndDeviceAreRefusedAtOnce) {
+  ScratchDir dir;
+  const std::string fifo = dir.file("registry.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    const int code = exitCodeWithin(3, [&] {
+      RegistryFile file;
+      return file.load(path) ? 1 : 0;
+    });
+    EXPECT_EQ(code, 0);
+    RegistryFile file;
+    if (code == 0) {
+      testing::internal::CaptureStderr();
+      EXPECT_FALSE(file.load(path));
+      EXPECT_NE(testing::internal::GetCapturedStderr().find(path), std::string::npos);
+    }
+    test::EnvGuard env;
+    env.set("PLYRLINK_REGISTRY", path.c_str());
+    const int registered =
+        exitCodeWithin(3, [] { return DllRegisterServer() == PLYRLINK_S_OK ? 1 : 0; });
+    EXPECT_EQ(registered, 0);
+  }
 }
 
 }  // namespace
