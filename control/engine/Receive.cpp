@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -83,18 +82,15 @@ int PlayerEngine::base_CopyFromMemory(int memory, const std::string& playerPath,
   const bool sc4 = Sc4ToWav && extension == ".SC4";
   const bool voc = Sc4ToWav && extension == ".VOC" && modelStartsWith("QX-360V");
 
-  TempFile temp;
-  FileHandle file;
-  if (sc4 || voc) {
-    temp = createTempFile();
-    file = std::move(temp.file);
-  } else {
-    file = FileHandle::createForWriting(pcPath);
-  }
-  if (!file.isOpen()) {
+  // The data arrive in a temporary file: beside the PC file, which it replaces only when
+  // complete, or for a conversion in the temporary folder. Either goes on every failure.
+  const bool converted = sc4 || voc;
+  TempFile received = converted ? TempFile::inTemporaryFolder() : TempFile::besideTarget(pcPath);
+  if (!received.isOpen()) {
     ReportError(err::kCreatePcFile, msg::kCreatePcFile);
     return 0;
   }
+  FileHandle& file = received.file();
 
   if (model.changeDirModels && !base_ChangeDir(memory, playerPath)) {
     ReportError(err::kChangeDir, msg::kChangeDirFailure);
@@ -212,16 +208,22 @@ int PlayerEngine::base_CopyFromMemory(int memory, const std::string& playerPath,
   const uint32_t elapsed = elapsedSince(clock_, start);
   if (elapsed && sink_) sink_->onReceived(total, total, rate(bitsInBlocks, elapsed));
   buffer.reset();
-  if (!file.close()) {
-    ReportError(err::kInsufficientSpace, msg::kInsufficientSpace);
-    return 0;
-  }
 
-  if (sc4 || voc) {
-    const int converted =
-        sc4 ? base_ConvertSC4ToWAV(temp.path, pcPath) : base_ConvertVOCToWAV(temp.path, pcPath);
-    if (!converted) return 0;
-    std::remove(temp.path.c_str());
+  if (converted) {
+    // The conversion reads the data through the open file, and writes its own target the same
+    // way: complete or not at all.
+    const std::string source = received.reopenPath();
+    if (!(sc4 ? base_ConvertSC4ToWAV(source, pcPath) : base_ConvertVOCToWAV(source, pcPath)))
+      return 0;
+  } else {
+    if (!received.close()) {
+      ReportError(err::kInsufficientSpace, msg::kInsufficientSpace);
+      return 0;
+    }
+    if (!received.commit()) {
+      ReportError(err::kCreatePcFile, msg::kCreatePcFile);
+      return 0;
+    }
   }
   if (model.extraPauses) clock_.sleepMs(3000);
   ReportProgress(msg::kReady);

@@ -7,6 +7,7 @@
 #include "PlayerEngine.h"
 #include "VoiceWave.h"
 #include "platform/FileHandle.h"
+#include "platform/TempFile.h"
 
 namespace plyrlink {
 
@@ -19,8 +20,6 @@ int PlayerEngine::base_ConvertVOCToWAV(const std::string& source, const std::str
   if (!decoder.init()) return 0;
   FileHandle in = FileHandle::openForReading(source);
   if (!in.isOpen()) return 0;
-  FileHandle out = FileHandle::createForWriting(waveFileFor(target));
-  if (!out.isOpen()) return 0;
 
   uint8_t window[kInputWindow];
   const ssize_t first = in.read(window, sizeof window);
@@ -28,6 +27,10 @@ int PlayerEngine::base_ConvertVOCToWAV(const std::string& source, const std::str
   uint32_t sampleRate = 0;
   int channels = 0;
   if (!decoder.frameInfo(window, static_cast<size_t>(first), sampleRate, channels)) return 0;
+  // The WAV file replaces a file of its name only when complete; the source may be that file.
+  TempFile wave = TempFile::besideTarget(waveFileFor(target));
+  if (!wave.isOpen()) return 0;
+  FileHandle& out = wave.file();
 
   const uint8_t reserved[kPcmWaveHeaderBytes] = {};
   if (!out.writeAll(reserved, sizeof reserved)) return 0;
@@ -64,7 +67,7 @@ int PlayerEngine::base_ConvertVOCToWAV(const std::string& source, const std::str
 
   const std::vector<uint8_t> header = base_MakeWaveHeader(pcmTotal, channels, sampleRate);
   if (!out.writeAllAt(header.data(), header.size(), 0)) return 0;
-  return out.close() ? 1 : 0;
+  return wave.commit() ? 1 : 0;
 }
 
 }  // namespace plyrlink

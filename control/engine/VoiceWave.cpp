@@ -8,6 +8,7 @@
 #include "PlayerEngine.h"
 #include "link/ByteOrder.h"
 #include "platform/FileHandle.h"
+#include "platform/TempFile.h"
 
 namespace plyrlink {
 
@@ -140,18 +141,19 @@ std::vector<uint8_t> PlayerEngine::base_MakeWaveHeader(uint32_t dataBytes, int c
 int PlayerEngine::base_ConvertSC4ToWAV(const std::string& source, const std::string& target) {
   FileHandle in = FileHandle::openForReading(source);
   if (!in.isOpen()) return 0;
-  FileHandle out = FileHandle::createForWriting(waveFileFor(target));
-  if (!out.isOpen()) return 0;
   const int64_t size = in.size();
   uint64_t start = 0;
   const Sc4Format* format = nullptr;
   if (size < 0 || !findRecording(in, start, format)) return 0;
   const uint64_t dataBytes = static_cast<uint64_t>(size) - start;
   if (dataBytes > kMaxWaveDataBytes) return 0;
+  // The WAV file replaces a file of its name only when complete; the source may be that file.
+  TempFile out = TempFile::besideTarget(waveFileFor(target));
+  if (!out.isOpen()) return 0;
   const auto header = sc4WaveHeader(*format, static_cast<uint32_t>(dataBytes));
-  if (!out.writeAll(header.data(), header.size())) return 0;
-  if (!in.seekTo(static_cast<int64_t>(start)) || !copyBytes(in, out, dataBytes)) return 0;
-  return out.close() ? 1 : 0;
+  if (!out.file().writeAll(header.data(), header.size())) return 0;
+  if (!in.seekTo(static_cast<int64_t>(start)) || !copyBytes(in, out.file(), dataBytes)) return 0;
+  return out.commit() ? 1 : 0;
 }
 
 }  // namespace plyrlink

@@ -28,8 +28,17 @@ FileHandle FileHandle::openForReading(const std::string& path) {
   return FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
 }
 
-FileHandle FileHandle::createForWriting(const std::string& path) {
-  return FileHandle(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+FileHandle FileHandle::openFolder(const std::string& path) {
+  return FileHandle(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+std::string FileHandle::pathThroughDescriptor() const {
+  if (fd_ < 0) return {};
+  const std::string path = "/proc/self/fd/" + std::to_string(fd_);
+  struct stat viaPath {};
+  struct stat own {};
+  if (::stat(path.c_str(), &viaPath) != 0 || ::fstat(fd_, &own) != 0) return {};
+  return viaPath.st_dev == own.st_dev && viaPath.st_ino == own.st_ino ? path : std::string();
 }
 
 ssize_t FileHandle::read(uint8_t* buffer, size_t length) {
@@ -75,6 +84,12 @@ int64_t FileHandle::size() const {
   struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
+}
+
+bool FileHandle::sync() {
+  if (fd_ < 0) return false;
+  // Files that cannot be synchronised (some virtual file systems) keep what was written.
+  return ::fdatasync(fd_) == 0 || errno == EINVAL || errno == ENOSYS;
 }
 
 bool FileHandle::close() {

@@ -21,10 +21,14 @@ class FileHandle {
   FileHandle& operator=(const FileHandle&) = delete;
 
   static FileHandle openForReading(const std::string& path);
-  // Creates the file, or empties it when it exists.
-  static FileHandle createForWriting(const std::string& path);
+  // A folder, for finding and changing its entries through the descriptor.
+  static FileHandle openFolder(const std::string& path);
 
   bool isOpen() const { return fd_ >= 0; }
+  int descriptor() const { return fd_; }
+  // A path that leads to this very file or folder through its descriptor, whatever its name has
+  // become; empty when the system offers none (no /proc).
+  std::string pathThroughDescriptor() const;
   // Up to length bytes; fewer only at the end of the file; -1 when reading fails.
   ssize_t read(uint8_t* buffer, size_t length);
   // False when not every byte could be stored (a full disk, a failing device).
@@ -33,6 +37,8 @@ class FileHandle {
   bool seekTo(int64_t offset);
   // The file's size in bytes; -1 when unknown.
   int64_t size() const;
+  // False when the data written could not be stored on the device.
+  bool sync();
   // False when the file could not be closed cleanly, so written data may be lost.
   bool close();
 

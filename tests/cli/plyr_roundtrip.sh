@@ -7,6 +7,9 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export PLYRLINK_DEVICE="sim:$work/player"
 export MTOOLS_SKIP_CHECK=1
+# Temporary files of the control and of plyr go here, and none may be left at the end.
+export TMPDIR="$work/tmp"
+mkdir "$TMPDIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 head -c 300000 /dev/urandom > "$work/my song.mp3"
@@ -53,6 +56,33 @@ cmp "$work/my song.mp3" "$work/wav/my song.mp3" || fail "get --wav changed a son
 cmp <(tail -c 7 "$work/voice1.sc4") <(tail -c 7 "$work/wav/VOICE1.WAV") \
   || fail "the WAV file holds other data"
 [[ "$(head -c 4 "$work/wav/VOICE1.WAV")" == RIFF ]] || fail "the WAV file has no RIFF header"
+
+# Nothing is lost on failure: a get that fails leaves the file it was to replace as it was, and a
+# conversion of a file that holds no recording leaves every file as it was, its own source too.
+mkdir "$work/keep"
+printf precious > "$work/keep/keep.mp3"
+if "$plyr" --usb get missing.mp3 "$work/keep/keep.mp3" 2> /dev/null; then fail "get of a missing file"; fi
+if "$plyr" --usb get --wav missing.sc4 "$work/keep/keep.mp3" 2> /dev/null; then
+  fail "get --wav of a missing file"
+fi
+head -c 3003 /dev/zero | tr '\0' '\125' > "$work/keep/notvoice.sc4"
+cp "$work/keep/notvoice.sc4" "$work/keep/REC.WAV"
+printf kept > "$work/keep/KEEP.WAV"
+if "$plyr" sc4towav "$work/keep/notvoice.sc4" "$work/keep/keep.wav" 2> /dev/null; then
+  fail "sc4towav of a file without a recording succeeded"
+fi
+if "$plyr" sc4towav "$work/keep/REC.WAV" 2> /dev/null; then fail "sc4towav of REC.WAV succeeded"; fi
+[[ "$(cat "$work/keep/keep.mp3")" == precious ]] || fail "a failed get changed keep.mp3"
+[[ "$(cat "$work/keep/KEEP.WAV")" == kept ]] || fail "a failed sc4towav changed KEEP.WAV"
+cmp "$work/keep/notvoice.sc4" "$work/keep/REC.WAV" || fail "sc4towav changed its own source"
+[[ "$(LC_ALL=C ls -A "$work/keep" | tr '\n' ' ')" == "KEEP.WAV REC.WAV keep.mp3 notvoice.sc4 " ]] \
+  || fail "failures left other files: $(ls -A "$work/keep")"
+# A recording replaces the WAV file of its name once it is converted.
+"$plyr" sc4towav "$work/voice1.sc4" "$work/keep/keep.wav" || fail "sc4towav of a recording"
+cmp "$work/wav/VOICE1.WAV" "$work/keep/KEEP.WAV" || fail "sc4towav wrote other bytes than get --wav"
+[[ "$(LC_ALL=C ls -A "$work/keep" | tr '\n' ' ')" == "KEEP.WAV REC.WAV keep.mp3 notvoice.sc4 " ]] \
+  || fail "sc4towav left other files: $(ls -A "$work/keep")"
+[[ -z "$(ls -A "$TMPDIR")" ]] || fail "temporary files were left: $(ls -A "$TMPDIR")"
 
 # The outside tools agree with what the player keeps.
 if command -v fsck.fat > /dev/null; then

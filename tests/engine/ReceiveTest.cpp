@@ -17,6 +17,7 @@
 
 using namespace plyrlink;
 using plyrsim::FatStatus;
+using plyrsim::Faults;
 using plyrsim::Memory;
 using plyrtest::ScratchDir;
 using plyrtest::SimRig;
@@ -291,7 +292,7 @@ TEST(Receive, StopBetweenBlocks) {
     ScratchDir dir;
     EXPECT_EQ(rig.engine->base_CopyFromMemory(kCard, "LONG.MP3", dir.file("long")), 0);
     EXPECT_TRUE(rig.seen.errors.empty());
-    EXPECT_EQ(std::filesystem::file_size(dir.file("long")), 16u * 4096);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));  // no part of the file is left
     EXPECT_TRUE(rig.engine->transferState().usbCommandPhase);
     rig.engine->base_Disconnect();
     EXPECT_EQ(rig.seen.messages.back(), messageText(1192));
@@ -304,6 +305,112 @@ TEST(Receive, StopBetweenBlocks) {
     EXPECT_EQ(rig.seen.received.back().current, data.size());
   }
 }
+
+// A receive that fails at any stage leaves the PC file it was to replace as it was, and no
+// temporary file in its folder or in the temporary folder; one that succeeds replaces it.
+enum class Stage { NoAnswer, GarbledReply, Missing, Stopped, ShortData, LinkLost, Complete };
+
+struct FailureCase {
+  const char* name;
+  Stage stage;
+};
+
+class ReceiveFailure
+    : public ::testing::TestWithParam<std::tuple<FailureCase, bool /*convert*/, int /*link*/>> {};
+
+TEST_P(ReceiveFailure, ExistingFileStaysAsItWasAndNoTemporaryFileRemains) {
+  const auto [c, convert, linkKind] = GetParam();
+  ScratchDir dir;
+  ScratchDir temporary;
+  plyrlink::test::EnvGuard env;
+  env.set("TMPDIR", temporary.path().c_str());
+  SimRig rig("QX-51");  // asks for the file without changing directory first
+  rig.engine->LinkKind = linkKind;
+  rig.engine->Sc4ToWav = convert;
+  rig.sim.player.profile().blockExponent = 3;  // 4096-byte blocks, progress every 16
+  Bytes data(512, 0x55);                       // a voice recording behind a header
+  const Bytes recorded = patterned(40 * 4096);
+  data.push_back(0x02);
+  data.push_back(0xB2);
+  data.push_back(0x2C);
+  data.insert(data.end(), recorded.begin(), recorded.end());
+  const std::string playerName = convert ? "LONG.SC4" : "LONG.MP3";
+  putFile(rig, "\\", playerName, data);
+  ASSERT_EQ(rig.engine->base_Connect(), 1);
+  ASSERT_EQ(rig.engine->base_ListRootDir(kCard), 1);
+  rig.engine->transferState().usbIbg = 1;  // lets time pass on USB, so progress is reported
+
+  // The file the user already has under the name the receive writes.
+  const std::string kept = convert ? "KEEP.WAV" : "keep.mp3";
+  const Bytes old = {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'};
+  dir.write(kept, old);
+
+  Faults& faults = rig.sim.player.faults();
+  switch (c.stage) {
+    case Stage::NoAnswer:
+      faults.noAnswer = true;
+      break;
+    case Stage::GarbledReply:
+      faults.wrongByte = true;
+      break;
+    case Stage::Missing:
+      ASSERT_EQ(rig.memory(Memory::Card).deleteFile("\\", playerName), FatStatus::Ok);
+      break;
+    case Stage::Stopped:
+      rig.seen.afterReceived = [&] {
+        if (rig.seen.received.size() == 2) rig.engine->StopRequested = 1;
+      };
+      break;
+    case Stage::ShortData: {
+      // The reply announces ten blocks more than the player then sends.
+      std::string reply = {'#', '\0', static_cast<char>(playerName.size() + 9), ':', 'S', 'R'};
+      reply += playerName;
+      const uint32_t announced = static_cast<uint32_t>(data.size() + 10 * 4096);
+      for (int shift : {24, 16, 8, 0}) reply += static_cast<char>(announced >> shift);
+      reply += "\3.";
+      faults.replyOverride.assign(reply.begin(), reply.end());
+      break;
+    }
+    case Stage::LinkLost:
+      rig.seen.afterReceived = [&] {
+        if (rig.seen.received.size() == 2) faults.dropped = true;
+      };
+      break;
+    case Stage::Complete:
+      break;
+  }
+  const int result =
+      rig.engine->base_CopyFromMemory(kCard, playerName, dir.file(convert ? "keep.sc4" : kept));
+
+  EXPECT_EQ(result, c.stage == Stage::Complete);
+  EXPECT_EQ(ScratchDir::read(dir.file(kept)).size(), c.stage != Stage::Complete ? old.size()
+                                                     : convert ? 48 + recorded.size() + 3
+                                                               : data.size());
+  if (c.stage != Stage::Complete) {
+    EXPECT_TRUE(ScratchDir::read(dir.file(kept)) == old);
+  }
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{kept});
+  EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Receive, ReceiveFailure,
+    ::testing::Combine(::testing::Values(FailureCase{"NoAnswer", Stage::NoAnswer},
+                                         FailureCase{"GarbledReply", Stage::GarbledReply},
+                                         FailureCase{"Missing", Stage::Missing},
+                                         FailureCase{"Stopped", Stage::Stopped},
+                                         FailureCase{"ShortData", Stage::ShortData},
+                                         FailureCase{"LinkLost", Stage::LinkLost},
+                                         FailureCase{"Complete", Stage::Complete}),
+                       ::testing::Bool(), ::testing::Values(kLinkUsb, kLinkEcp)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) ? "_converted_" : "_plain_") +
+             (std::get<2>(info.param) == kLinkUsb ? "usb" : "ecp");
+    });
 
 TEST(Receive, UnwritableTargetIsReported) {
   SimRig rig;

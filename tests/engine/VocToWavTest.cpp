@@ -119,9 +119,17 @@ TEST_F(VocToWav, ReceivedFromAQx360vBecomesWav) {
   EXPECT_TRUE(Bytes(wav.begin() + 44, wav.end()) == expected);
 }
 
+// Data without MPEG audio fail before anything is written: a WAV file of the name, the source
+// itself among them, stays as it was.
 TEST_F(VocToWav, DataWithoutMpegAudioFails) {
-  const std::string voc = dir.write("NOISE.VOC", Bytes(10000, 0x00));
+  const Bytes noise(10000, 0x00);
+  const std::string voc = dir.write("NOISE.VOC", noise);
+  const std::string kept = dir.write("NOISE.WAV", {'k', 'e', 'e', 'p'});
   EXPECT_EQ(rig.engine->base_ConvertVOCToWAV(voc, dir.file("NOISE.VOC")), 0);
+  EXPECT_TRUE(ScratchDir::read(kept) == (Bytes{'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(rig.engine->base_ConvertVOCToWAV(kept, kept), 0);
+  EXPECT_TRUE(ScratchDir::read(kept) == (Bytes{'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
   EXPECT_EQ(rig.engine->base_ConvertVOCToWAV(dir.file("ABSENT.VOC"), dir.file("ABSENT.VOC")), 0);
   EXPECT_FALSE(std::filesystem::exists(dir.file("ABSENT.WAV")));
 }

@@ -117,17 +117,44 @@ TEST(Sc4ToWav, TheFirstPlaceWinsOverTableOrder) {
   EXPECT_EQ(Bytes(wav.begin() + 24, wav.begin() + 28), le32(32000));
 }
 
-TEST(Sc4ToWav, NoPatternFailsAndLeavesAnEmptyOutput) {
+// A file that holds no recording is read to its end before anything is written: the WAV file
+// of that name, which may be the source itself, stays as it was, and nothing else appears.
+TEST(Sc4ToWav, NoPatternLeavesEveryFileAsItWas) {
   plyrtest::SimRig rig;
-  ScratchDir dir;
+  const Bytes kept = text("precious");
   // Near misses: the first two bytes of a pattern with a wrong third, and a pattern cut short.
   for (const Bytes& data : {Bytes{}, filler(70000), concat({filler(5), {0x01, 0x1B, 0x1C}}),
                             concat({filler(5), {0x02, 0xB2}})}) {
+    SCOPED_TRACE(data.size());
+    ScratchDir dir;
     const std::string source = dir.write("none.sc4", data);
+    dir.write("NONE.WAV", kept);
     EXPECT_EQ(rig.engine->base_ConvertSC4ToWAV(source, dir.file("none.sc4")), 0);
-    ASSERT_TRUE(std::filesystem::exists(dir.file("NONE.WAV")));
-    EXPECT_EQ(std::filesystem::file_size(dir.file("NONE.WAV")), 0u);
+    EXPECT_TRUE(ScratchDir::read(dir.file("NONE.WAV")) == kept);
+    EXPECT_TRUE(ScratchDir::read(source) == data);
+    // The source is its own target.
+    const std::string own = dir.write("REC.WAV", data);
+    EXPECT_EQ(rig.engine->base_ConvertSC4ToWAV(own, own), 0);
+    EXPECT_TRUE(ScratchDir::read(own) == data);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
   }
+}
+
+// A recording replaces the file of the WAV name only once converted, also when that file is the
+// recording itself.
+TEST(Sc4ToWav, RecordingReplacesTheWaveFileOfItsName) {
+  plyrtest::SimRig rig;
+  ScratchDir dir;
+  const Bytes recording = concat({{0x01, 0x1B, 0x1D}, Bytes(3000, 0x33)});
+  const Bytes data = concat({filler(100), recording});
+  const Bytes expected = concat({sc4Header(3003, 1, 8000, 4137, 58), recording});
+  dir.write("TAKE.WAV", text("old"));
+  ASSERT_EQ(rig.engine->base_ConvertSC4ToWAV(dir.write("take.sc4", data), dir.file("take")), 1);
+  EXPECT_TRUE(ScratchDir::read(dir.file("TAKE.WAV")) == expected);
+  const std::string own = dir.write("REC.WAV", data);
+  ASSERT_EQ(rig.engine->base_ConvertSC4ToWAV(own, own), 1);
+  EXPECT_TRUE(ScratchDir::read(own) == expected);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
 }
 
 TEST(Sc4ToWav, MissingSourceOrUnwritableTargetFails) {
