@@ -389,6 +389,7 @@ uint8_t Ieee1284Peripheral::ecr() {
   bool empty = true;
   if (!p.dropped() && p.phase == Phase::EcpReverse && p.ecpFifoMode())
     empty = !p.fill(p.wordSize());
+  if (p.stalled) empty = false;  // the host's words stay in the FIFO
   return static_cast<uint8_t>((p.ecr & ~(kEcrEmpty | kEcrFull)) | (empty ? kEcrEmpty : 0));
 }
 
