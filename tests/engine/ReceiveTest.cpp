@@ -315,6 +315,8 @@ struct FailureCase {
   Stage stage;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class ReceiveFailure
     : public ::testing::TestWithParam<std::tuple<FailureCase, bool /*convert*/, int /*link*/>> {};
 
