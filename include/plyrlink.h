@@ -24,6 +24,13 @@
 
 #include <stdint.h>
 
+/* The functions this library exports; everything else in it is hidden. */
+#if defined(__GNUC__) || defined(__clang__)
+#define PLYRLINK_API __attribute__((visibility("default")))
+#else
+#define PLYRLINK_API
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -89,48 +96,51 @@ typedef void (*plyrlink_event_callback)(void* context, int32_t dispid, const ply
 
 /* A new control. progid names a registered class (found through the registry file); null or
  * "PLYRLINK.PlyrlinkCtrl.1" when unregistered creates this library's control directly. */
-int32_t plyrlink_create(const char* progid, plyrlink_control** control);
-void plyrlink_release(plyrlink_control* control);
+PLYRLINK_API int32_t plyrlink_create(const char* progid, plyrlink_control** control);
+PLYRLINK_API void plyrlink_release(plyrlink_control* control);
 
-int32_t plyrlink_get_ids_of_names(plyrlink_control* control, const char* name, int32_t* dispid);
+PLYRLINK_API int32_t plyrlink_get_ids_of_names(plyrlink_control* control, const char* name,
+                                               int32_t* dispid);
 /* Arguments in their declared order; outputs are written into the by-reference ones. */
-int32_t plyrlink_invoke(plyrlink_control* control, int32_t dispid, int32_t kind,
-                        plyrlink_variant* args, uint32_t count, plyrlink_variant* result);
+PLYRLINK_API int32_t plyrlink_invoke(plyrlink_control* control, int32_t dispid, int32_t kind,
+                                     plyrlink_variant* args, uint32_t count,
+                                     plyrlink_variant* result);
 /* cookie (may be null) receives the number that plyrlink_unadvise takes. */
-int32_t plyrlink_advise(plyrlink_control* control, plyrlink_event_callback callback, void* context,
-                        int32_t* cookie);
-int32_t plyrlink_unadvise(plyrlink_control* control, int32_t cookie);
+PLYRLINK_API int32_t plyrlink_advise(plyrlink_control* control, plyrlink_event_callback callback,
+                                     void* context, int32_t* cookie);
+PLYRLINK_API int32_t plyrlink_unadvise(plyrlink_control* control, int32_t cookie);
 
 /* Shows a message box of the control (a text and a caption, UTF-8); without a site the control
  * writes its messages to stderr. A null callback removes the site. */
 typedef void (*plyrlink_message_callback)(void* context, const char* text, const char* caption);
-int32_t plyrlink_set_site(plyrlink_control* control, plyrlink_message_callback callback,
-                          void* context);
+PLYRLINK_API int32_t plyrlink_set_site(plyrlink_control* control,
+                                       plyrlink_message_callback callback, void* context);
 
 /* The persisted properties as the binary block; length receives the size needed. */
-int32_t plyrlink_save(plyrlink_control* control, uint8_t* buffer, uint32_t capacity,
-                      uint32_t* length);
-int32_t plyrlink_load(plyrlink_control* control, const uint8_t* block, uint32_t length);
+PLYRLINK_API int32_t plyrlink_save(plyrlink_control* control, uint8_t* buffer, uint32_t capacity,
+                                   uint32_t* length);
+PLYRLINK_API int32_t plyrlink_load(plyrlink_control* control, const uint8_t* block,
+                                   uint32_t length);
 /* A device event forwarded by the host; the result is what the control answers. */
-int32_t plyrlink_device_change(plyrlink_control* control, int32_t event_code);
+PLYRLINK_API int32_t plyrlink_device_change(plyrlink_control* control, int32_t event_code);
 /* Draws the control into 32-bit pixels (0xAARRGGBB), stride in pixels. */
-int32_t plyrlink_draw(plyrlink_control* control, uint32_t* pixels, int32_t width, int32_t height,
-                      int32_t stride);
+PLYRLINK_API int32_t plyrlink_draw(plyrlink_control* control, uint32_t* pixels, int32_t width,
+                                   int32_t height, int32_t stride);
 
 /* The "Properties" verb: opens the control's property page. */
-int32_t plyrlink_show_property_page(plyrlink_control* control);
+PLYRLINK_API int32_t plyrlink_show_property_page(plyrlink_control* control);
 
 /* The class factory DllGetClassObject hands out. */
 typedef struct plyrlink_class_factory {
   int32_t (*create_instance)(plyrlink_control** control);
 } plyrlink_class_factory;
 
-int32_t DllRegisterServer(void);
-int32_t DllUnregisterServer(void);
+PLYRLINK_API int32_t DllRegisterServer(void);
+PLYRLINK_API int32_t DllUnregisterServer(void);
 /* clsid as "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}". */
-int32_t DllGetClassObject(const char* clsid, const plyrlink_class_factory** factory);
+PLYRLINK_API int32_t DllGetClassObject(const char* clsid, const plyrlink_class_factory** factory);
 /* PLYRLINK_S_OK when no control of this module is alive. */
-int32_t DllCanUnloadNow(void);
+PLYRLINK_API int32_t DllCanUnloadNow(void);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,8 @@
 #include "EngineEnvironment.h"
 
+#include <dlfcn.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -8,7 +11,7 @@
 
 #include "link/backends/BackendSettings.h"
 #include "link/backends/RealDeviceProvider.h"
-#include "link/simulated/SharedSimulatedPlayer.h"
+#include "link/simulated/SimPlugin.h"
 
 namespace plyrlink {
 
@@ -22,7 +25,49 @@ const char* setting(const char* name) {
   return value && *value ? value : nullptr;
 }
 
-// "sim:DIR[,model=NAME]": the built-in simulated player keeping its memories in DIR.
+// What an engine gets when the simulated player was asked for but cannot be loaded: no device at
+// all, so that commands meant for the simulator never reach real hardware.
+class NoDevices final : public DeviceProvider {
+ public:
+  bool driverManaged() override { return true; }
+  std::unique_ptr<ParallelDriver> parallelDriver(int) override { return nullptr; }
+  std::unique_ptr<PortRegisters> portRegisters(int) override { return nullptr; }
+  std::unique_ptr<UsbDevice> openUsb(bool& found) override {
+    found = false;
+    return nullptr;
+  }
+};
+
+// The folder of the module this code is in: libplyrlink.so, or a program linking the layers.
+std::filesystem::path thisModuleFolder() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&thisModuleFolder), &info) || !info.dli_fname) return {};
+  return std::filesystem::path(info.dli_fname).parent_path();
+}
+
+// The plugin holding the simulated player, looked for beside this library first, then on the
+// library path. Loaded once and kept: its players outlive any one engine.
+SimDevicesEntry* simPluginEntry() {
+  static SimDevicesEntry* const entry = []() -> SimDevicesEntry* {
+    const std::filesystem::path folder = thisModuleFolder();
+    void* plugin = nullptr;
+    if (!folder.empty()) plugin = dlopen((folder / kSimPluginFile).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!plugin) plugin = dlopen(kSimPluginFile, RTLD_NOW | RTLD_LOCAL);
+    void* found = plugin ? dlsym(plugin, kSimPluginEntry) : nullptr;
+    if (!found) {
+      const char* why = dlerror();
+      std::fprintf(stderr,
+                   "plyrlink: PLYRLINK_DEVICE asks for the simulated player, but %s is neither "
+                   "in %s nor on the library path (%s); no device is used\n",
+                   kSimPluginFile, folder.c_str(), why ? why : "no entry point");
+      return nullptr;
+    }
+    return reinterpret_cast<SimDevicesEntry*>(found);
+  }();
+  return entry;
+}
+
+// "sim:DIR[,model=NAME]": the simulated player keeping its memories in DIR.
 std::unique_ptr<DeviceProvider> simulatedFrom(std::string_view value) {
   value.remove_prefix(kSimPrefix.size());
   std::string dir(value.substr(0, value.find(',')));
@@ -39,7 +84,11 @@ std::unique_ptr<DeviceProvider> simulatedFrom(std::string_view value) {
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(dir, ignored);
     if (!ignored) dir = canonical.string();
   }
-  return sharedSimulatedDevices(dir, model, parportDriverManaged());
+  SimDevicesEntry* entry = simPluginEntry();
+  DeviceProvider* devices =
+      entry ? entry(dir.c_str(), model.c_str(), parportDriverManaged() ? 1 : 0) : nullptr;
+  if (!devices) return std::make_unique<NoDevices>();
+  return std::unique_ptr<DeviceProvider>(devices);
 }
 }  // namespace
 
