@@ -17,7 +17,8 @@ namespace plyrlink {
 
 namespace {
 constexpr std::string_view kSimPrefix = "sim:";
-constexpr std::string_view kModelOption = ",model=";
+constexpr std::string_view kModelOption = "model=";
+constexpr std::string_view kVirtualClockOption = "clock=virtual";
 constexpr const char* kDefaultSimModel = "QX-48V";
 
 const char* setting(const char* name) {
@@ -67,39 +68,84 @@ SimDevicesEntry* simPluginEntry() {
   return entry;
 }
 
-// "sim:DIR[,model=NAME]": the simulated player keeping its memories in DIR.
-std::unique_ptr<DeviceProvider> simulatedFrom(std::string_view value) {
-  value.remove_prefix(kSimPrefix.size());
-  std::string dir(value.substr(0, value.find(',')));
+// What "sim:DIR[,model=NAME][,clock=virtual]" asks for; ok is false (and the reason is on
+// stderr) for an option it does not know.
+struct SimRequest {
+  std::string dir;
   std::string model = kDefaultSimModel;
-  const size_t at = value.find(kModelOption);
-  if (at != std::string_view::npos) {
-    std::string_view name = value.substr(at + kModelOption.size());
-    model = std::string(name.substr(0, name.find(',')));
+  bool virtualTime = false;
+  bool ok = true;
+};
+
+SimRequest parseSimRequest(std::string_view value) {
+  value.remove_prefix(kSimPrefix.size());
+  SimRequest request;
+  const size_t comma = value.find(',');
+  request.dir = std::string(value.substr(0, comma));
+  std::string_view options = comma == std::string_view::npos ? "" : value.substr(comma + 1);
+  while (!options.empty()) {
+    const size_t end = options.find(',');
+    const std::string_view option = options.substr(0, end);
+    options = end == std::string_view::npos ? "" : options.substr(end + 1);
+    if (option.starts_with(kModelOption)) {
+      request.model = std::string(option.substr(kModelOption.size()));
+    } else if (option == kVirtualClockOption) {
+      request.virtualTime = true;
+    } else {
+      std::fprintf(stderr,
+                   "plyrlink: PLYRLINK_DEVICE: unknown option '%.*s' of sim: (known: model=NAME, "
+                   "clock=virtual); no device is used\n",
+                   static_cast<int>(option.size()), option.data());
+      request.ok = false;
+    }
   }
-  if (!dir.empty()) {
+  return request;
+}
+
+// The simulated player keeping its memories in the requested folder.
+std::unique_ptr<DeviceProvider> simulatedFrom(std::string_view value) {
+  SimRequest request = parseSimRequest(value);
+  if (!request.ok) return std::make_unique<NoDevices>();
+  if (!request.dir.empty()) {
     // internal.img and card.img, made on first use; one player per folder, however it is named.
     std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(dir, ignored);
-    if (!ignored) dir = canonical.string();
+    std::filesystem::create_directories(request.dir, ignored);
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(request.dir, ignored);
+    if (!ignored) request.dir = canonical.string();
   }
   SimDevicesEntry* entry = simPluginEntry();
-  DeviceProvider* devices =
-      entry ? entry(dir.c_str(), model.c_str(), parportDriverManaged() ? 1 : 0) : nullptr;
+  DeviceProvider* devices = entry
+                                ? entry(request.dir.c_str(), request.model.c_str(),
+                                        parportDriverManaged() ? 1 : 0, request.virtualTime ? 1 : 0)
+                                : nullptr;
   if (!devices) return std::make_unique<NoDevices>();
   return std::unique_ptr<DeviceProvider>(devices);
 }
+
+// The engine's clock when the devices keep time by a clock of their own: that one.
+class DevicesClock final : public Clock {
+ public:
+  explicit DevicesClock(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {}
+  uint32_t nowMs() override { return clock_->nowMs(); }
+  void sleepMs(uint32_t ms) override { clock_->sleepMs(ms); }
+  CalendarTime localTime() override { return clock_->localTime(); }
+
+ private:
+  std::shared_ptr<Clock> clock_;
+};
 }  // namespace
 
 std::unique_ptr<EngineEnvironment> EngineEnvironment::fromProcessEnvironment() {
   auto env = std::make_unique<EngineEnvironment>();
-  env->clock = std::make_unique<RealClock>();
   const char* device = setting("PLYRLINK_DEVICE");
   if (device && std::string_view(device).starts_with(kSimPrefix))
     env->devices = simulatedFrom(device);
   else
     env->devices = std::make_unique<RealDeviceProvider>();
+  if (std::shared_ptr<Clock> shared = env->devices->clock())
+    env->clock = std::make_unique<DevicesClock>(std::move(shared));
+  else
+    env->clock = std::make_unique<RealClock>();
   if (const char* trace = setting("PLYRLINK_TRACE"))
     env->trace = std::make_unique<LinkTrace>(trace, *env->clock);
   return env;

@@ -9,6 +9,8 @@
 
 namespace plyrlink {
 
+class Clock;
+
 // Driver-managed parallel port: the operating system does the IEEE 1284 work.
 class ParallelDriver {
  public:
@@ -92,6 +94,9 @@ class DeviceProvider {
   virtual std::unique_ptr<PortRegisters> portRegisters(int lptNumber) = 0;
   // The first player that can be opened; found is false when no player is attached at all.
   virtual std::unique_ptr<UsbDevice> openUsb(bool& found) = 0;
+  // The clock the devices keep their own time by, which the engine must then run on too (a
+  // simulated player on virtual time); null when they follow the real clock.
+  virtual std::shared_ptr<Clock> clock() { return nullptr; }
 };
 
 }  // namespace plyrlink

@@ -6,7 +6,7 @@ set -euo pipefail
 plyr="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-export PLYRLINK_DEVICE="sim:$work/player"
+export PLYRLINK_DEVICE="sim:$work/player,clock=virtual"
 export PLYRLINK_REGISTRY="$work/registry/registry.ini"
 export MTOOLS_SKIP_CHECK=1
 internal="$work/player/internal.img"
@@ -50,6 +50,10 @@ fi
 # Bad arguments end with status 2 before the player is reached.
 fails_with 2 --usb --retry -1 status
 fails_with 2 --usb move song.mp3
+# An option of the simulated device that it does not know is named, and no device is used.
+PLYRLINK_DEVICE="sim:$work/player,clok=virtual" fails_with 1 --usb info
+grep -q "unknown option 'clok=virtual'" "$work/err" \
+  || fail "the unknown option was not named: $(cat "$work/err")"
 # A directory the player does not have is the player's refusal.
 fails_with 1 --usb ls --card '/MUSIC'
 
@@ -100,19 +104,20 @@ fails_with 1 --usb move absent.mp3 --to-card
 
 # Song information: a model that asks the player about its .SM3 songs (MP3 data), whose ID3
 # tag the player reads; any other file gives its own name as the title.
+sm2="sim:$work/sm2,model=QX-48VSM2,clock=virtual"
 id3_song "$work/night.sm3" "Night Drive" "The Examples" "Test Album"
 cp "$work/night.sm3" "$work/plain.mp3"
 for memory in --internal --card; do
   for file in night.sm3 plain.mp3; do
-    PLYRLINK_DEVICE="sim:$work/sm2,model=QX-48VSM2" "$plyr" --usb put "$memory" "$work/$file" \
+    PLYRLINK_DEVICE="$sm2" "$plyr" --usb put "$memory" "$work/$file" \
       > /dev/null 2>&1 || fail "put $memory $file"
   done
-  PLYRLINK_DEVICE="sim:$work/sm2,model=QX-48VSM2" "$plyr" --usb info --song night.sm3 "$memory" \
+  PLYRLINK_DEVICE="$sm2" "$plyr" --usb info --song night.sm3 "$memory" \
     > "$work/song" || fail "info --song $memory"
   for line in "Title *Night Drive" "Album *Test Album" "Artist *The Examples"; do
     grep -q "^$line\$" "$work/song" || fail "info --song $memory lacks $line: $(cat "$work/song")"
   done
-  PLYRLINK_DEVICE="sim:$work/sm2,model=QX-48VSM2" "$plyr" --usb info --song plain.mp3 "$memory" \
+  PLYRLINK_DEVICE="$sm2" "$plyr" --usb info --song plain.mp3 "$memory" \
     > "$work/song" || fail "info --song $memory plain.mp3"
   for line in "Title *plain.mp3" "Album *-" "Artist *-"; do
     grep -q "^$line\$" "$work/song" || fail "info --song $memory lacks $line: $(cat "$work/song")"

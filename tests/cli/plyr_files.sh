@@ -15,7 +15,7 @@ head -c 20000 /dev/urandom > "$work/a song.mp3"
 head -c 30000 /dev/urandom > "$work/b.mp3"
 
 # A player with directories that lists them by path.
-export PLYRLINK_DEVICE="sim:$work/klb,model=KLB"
+export PLYRLINK_DEVICE="sim:$work/klb,model=KLB,clock=virtual"
 card="$work/klb/card.img"
 "$plyr" --usb mkdir --card '/Live Recordings' > "$work/out" || fail "mkdir: $(cat "$work/out")"
 "$plyr" --usb put --card --dir '/Live Recordings' "$work/a song.mp3" "$work/b.mp3" > /dev/null 2>&1 \
@@ -65,7 +65,7 @@ if have_tools; then
 fi
 
 # A player that changes into a directory to list it: the path needs no closing backslash.
-export PLYRLINK_DEVICE="sim:$work/qx48,model=QX-48V"
+export PLYRLINK_DEVICE="sim:$work/qx48,model=QX-48V,clock=virtual"
 "$plyr" --usb mkdir --card '/MUSIC' > /dev/null || fail "mkdir on the QX-48V"
 "$plyr" --usb put --card --dir '/MUSIC' "$work/b.mp3" > /dev/null 2>&1 || fail "put into /MUSIC"
 "$plyr" --usb ls --card '/MUSIC' > "$work/ls" || fail "ls /MUSIC"
@@ -76,7 +76,7 @@ grep -q "b.mp3" "$work/ls" && fail "the root shows the file of /MUSIC: $(cat "$w
 clean "$work/qx48/card.img"
 
 # A player without directories refuses mkdir without asking it.
-export PLYRLINK_DEVICE="sim:$work/qx63,model=QX-63"
+export PLYRLINK_DEVICE="sim:$work/qx63,model=QX-63,clock=virtual"
 if "$plyr" --usb mkdir '/MUSIC' 2> "$work/err"; then fail "mkdir on a player without directories"; fi
 grep -q "keeps no directories" "$work/err" || fail "wrong refusal: $(cat "$work/err")"
 "$plyr" --usb put "$work/b.mp3" > /dev/null 2>&1 || fail "put on the QX-63"

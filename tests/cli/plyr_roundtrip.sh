@@ -5,7 +5,7 @@ set -euo pipefail
 plyr="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-export PLYRLINK_DEVICE="sim:$work/player"
+export PLYRLINK_DEVICE="sim:$work/player,clock=virtual"
 export MTOOLS_SKIP_CHECK=1
 # Temporary files of the control and of plyr go here, and none may be left at the end.
 export TMPDIR="$work/tmp"

@@ -12,7 +12,7 @@ for tool in fsck.fat mdir; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
 done
 
-export PLYRLINK_DEVICE="sim:$work/player"
+export PLYRLINK_DEVICE="sim:$work/player,clock=virtual"
 head -c 100000 /dev/urandom > "$work/song.mp3"
 "$plyr" --usb put "$work/song.mp3" > /dev/null 2>&1 || fail "put while the images can grow"
 "$plyr" --usb ls --card > /dev/null 2>&1 || fail "ls of the card"  # makes the card's image

@@ -68,13 +68,13 @@ TEST_P(HostManagedBackend, ConnectsIdentifiesAndLists) {
   env.set("PLYRLINK_PARPORT", "host");
   resetProcessState();
   plyrtest::Testbed bed;
-  plyrsim::Player player(plyrsim::profileFor("QX-48V"), plyrtest::realTime());
-  plyrsim::Ieee1284Peripheral peripheral(player, plyrtest::realTime());
+  VirtualClock clock;
+  plyrsim::Player player(plyrsim::profileFor("QX-48V"), plyrtest::timeOf(clock));
+  plyrsim::Ieee1284Peripheral peripheral(player, plyrtest::timeOf(clock));
   plyrtest::Ieee1284PlayerHost host(bed, peripheral);
   ASSERT_TRUE(host.ready());
   ASSERT_TRUE(storeSong(player, 4321));
 
-  RealClock clock;
   RealDeviceProvider devices;
   ASSERT_FALSE(devices.driverManaged());
   plyrtest::Recorded seen;

@@ -23,12 +23,12 @@ TEST_P(ParallelBackend, ConnectsIdentifiesAndLists) {
   env.set("PLYRLINK_PARPORT_DEVICE", nullptr);
   resetProcessState();
   plyrtest::Testbed bed;
-  plyrsim::Player player(plyrsim::profileFor("QX-48V"), plyrtest::realTime());
+  VirtualClock clock;
+  plyrsim::Player player(plyrsim::profileFor("QX-48V"), plyrtest::timeOf(clock));
   plyrsim::ByteStreamPort stream(player);
   plyrtest::PpdevPlayerHost host(bed, player, stream);
   ASSERT_TRUE(host.ready());
 
-  RealClock clock;
   RealDeviceProvider devices;
   plyrtest::Recorded seen;
   PlayerEngine e(clock, devices);

@@ -15,13 +15,19 @@
 
 namespace plyrtest {
 
-// The player's clock: real milliseconds, as the engine over real backends uses.
+// The player's clock when the engine runs in another process (plyr): real milliseconds.
 inline plyrsim::TimeSource realTime() {
   return [] {
     using namespace std::chrono;
     return static_cast<uint32_t>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
   };
+}
+
+// The player's clock when the engine runs on clock: the engine's virtual time, read without
+// moving it along, so that the engine's pauses and the player's busy times agree.
+inline plyrsim::TimeSource timeOf(plyrlink::VirtualClock& clock) {
+  return [&clock] { return clock.peekMs(); };
 }
 
 inline plyrsim::ModelProfile profileWithIds(const std::string& model, uint16_t vendor,
@@ -35,7 +41,8 @@ inline plyrsim::ModelProfile profileWithIds(const std::string& model, uint16_t v
 struct UsbRig {
   explicit UsbRig(uint16_t product, uint16_t vendor = plyrsim::kSimVendorId,
                   const std::string& model = "QX-48V")
-      : player((plyrlink::resetProcessState(), profileWithIds(model, vendor, product)), realTime()),
+      : player((plyrlink::resetProcessState(), profileWithIds(model, vendor, product)),
+               timeOf(clock)),
         usb(player),
         host(bed, player, usb, vendor, product),
         engine(std::make_unique<plyrlink::PlayerEngine>(clock, devices)) {
@@ -45,10 +52,11 @@ struct UsbRig {
   ~UsbRig() { engine.reset(); }
 
   Testbed bed;
+  // Virtual time: the engine's pauses pass at once, while libusb and umockdev work for real.
+  plyrlink::VirtualClock clock;
   plyrsim::Player player;
   plyrsim::UsbPlayerDevice usb;
   UsbPlayerHost host;
-  plyrlink::RealClock clock;
   plyrlink::RealDeviceProvider devices;
   Recorded seen;
   std::unique_ptr<plyrlink::PlayerEngine> engine;

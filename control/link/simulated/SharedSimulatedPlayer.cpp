@@ -10,18 +10,26 @@ namespace plyrlink {
 
 namespace {
 
+std::shared_ptr<Clock> makeClock(bool virtualTime) {
+  if (virtualTime) return std::make_shared<VirtualClock>();
+  return std::make_shared<RealClock>();
+}
+
 // One simulated player with the clock it runs on, which outlives any engine's own.
 struct SharedPlayer {
-  SharedPlayer(const std::string& model, plyrsim::MemorySetup memories)
-      : sim(model, clock, std::move(memories)) {}
-  RealClock clock;
+  SharedPlayer(const std::string& model, plyrsim::MemorySetup memories, bool virtualTime)
+      : onVirtualTime(virtualTime),
+        clock(makeClock(virtualTime)),
+        sim(model, *clock, std::move(memories)) {}
+  const bool onVirtualTime;
+  std::shared_ptr<Clock> clock;
   SimulatedPlayer sim;
 };
 
 class SharedDevices final : public DeviceProvider {
  public:
   SharedDevices(std::shared_ptr<SharedPlayer> player, bool driverManaged)
-      : player_(std::move(player)), devices_(player_->sim, player_->clock, driverManaged) {}
+      : player_(std::move(player)), devices_(player_->sim, *player_->clock, driverManaged) {}
   bool driverManaged() override { return devices_.driverManaged(); }
   std::unique_ptr<ParallelDriver> parallelDriver(int lpt) override {
     return devices_.parallelDriver(lpt);
@@ -30,6 +38,10 @@ class SharedDevices final : public DeviceProvider {
     return devices_.portRegisters(lpt);
   }
   std::unique_ptr<UsbDevice> openUsb(bool& found) override { return devices_.openUsb(found); }
+  // On real time the engine keeps its own real clock.
+  std::shared_ptr<Clock> clock() override {
+    return player_->onVirtualTime ? player_->clock : nullptr;
+  }
 
  private:
   std::shared_ptr<SharedPlayer> player_;
@@ -39,8 +51,8 @@ class SharedDevices final : public DeviceProvider {
 }  // namespace
 
 std::unique_ptr<DeviceProvider> sharedSimulatedDevices(const std::string& dir,
-                                                       const std::string& model,
-                                                       bool driverManaged) {
+                                                       const std::string& model, bool driverManaged,
+                                                       bool virtualTime) {
   static std::mutex mutex;
   static std::map<std::string, std::weak_ptr<SharedPlayer>> players;
   std::lock_guard lock(mutex);
@@ -48,7 +60,7 @@ std::unique_ptr<DeviceProvider> sharedSimulatedDevices(const std::string& dir,
   if (!player) {
     plyrsim::MemorySetup memories;
     memories.imageDirectory = dir;
-    player = std::make_shared<SharedPlayer>(model, std::move(memories));
+    player = std::make_shared<SharedPlayer>(model, std::move(memories), virtualTime);
     players[dir] = player;
   }
   return std::make_unique<SharedDevices>(std::move(player), driverManaged);

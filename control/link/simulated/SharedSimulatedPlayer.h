@@ -11,9 +11,11 @@
 namespace plyrlink {
 
 // Devices on the player that keeps its memories in dir (created on first use); the first
-// engine to name dir chooses the model. The player lives while any engine uses it.
+// engine to name dir chooses the model and the clock: real time, or (virtualTime, for tests) a
+// virtual clock in which every pause passes at once, handed out by the devices' clock() so that
+// the engines run on it too. The player lives while any engine uses it.
 std::unique_ptr<DeviceProvider> sharedSimulatedDevices(const std::string& dir,
-                                                       const std::string& model,
-                                                       bool driverManaged);
+                                                       const std::string& model, bool driverManaged,
+                                                       bool virtualTime);
 
 }  // namespace plyrlink

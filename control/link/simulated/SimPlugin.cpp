@@ -7,10 +7,11 @@
 #include "SharedSimulatedPlayer.h"
 
 extern "C" __attribute__((visibility("default"))) plyrlink::DeviceProvider* plyrlink_sim_devices(
-    const char* dir, const char* model, int driverManaged) {
+    const char* dir, const char* model, int driverManaged, int virtualTime) {
   // An exception must not cross into the library that loaded the plugin: no device then.
   try {
-    return plyrlink::sharedSimulatedDevices(dir, model, driverManaged != 0).release();
+    return plyrlink::sharedSimulatedDevices(dir, model, driverManaged != 0, virtualTime != 0)
+        .release();
   } catch (...) {
     return nullptr;
   }

@@ -12,7 +12,8 @@ inline constexpr const char* kSimPluginFile = "libplyrlink-sim.so";
 inline constexpr const char* kSimPluginEntry = "plyrlink_sim_devices";
 
 // Devices on the player keeping its memories in dir, one player per folder in the process (see
-// sharedSimulatedDevices); the caller owns the result.
-using SimDevicesEntry = DeviceProvider*(const char* dir, const char* model, int driverManaged);
+// sharedSimulatedDevices), on virtual time when virtualTime is not 0; the caller owns the result.
+using SimDevicesEntry = DeviceProvider*(const char* dir, const char* model, int driverManaged,
+                                        int virtualTime);
 
 }  // namespace plyrlink
