@@ -162,7 +162,7 @@ void PlayerEngine::base_Disconnect() {
     usb_.usbFlush();
     usb_.closeUsbDevice();
   } else if (PortHandle != kInvalidPort) {
-    const uint32_t pause = modelStartsWith("QX-RA") ? 400 : 200;
+    const uint32_t pause = traits().link.timeoutPauseMs;
     link_.transfer.currentTimeout = 100;
     clock_.sleepMs(pause);
     port_.setTransportTimeout(100);
@@ -178,7 +178,7 @@ void PlayerEngine::base_Disconnect() {
     reportAlways(msg::kStopped);
   }
   Connected = 0;
-  if (modelStartsWith("QX-L")) clock_.sleepMs(500);
+  if (traits().disconnectSettleMs) clock_.sleepMs(traits().disconnectSettleMs);
 }
 
 int PlayerEngine::base_Identify() {
@@ -191,7 +191,7 @@ int PlayerEngine::base_Identify() {
       int message = msg::kPlayerRequest;
       if (!StopRequested && SendBytes(kIdentifyFrame, sizeof kIdentifyFrame)) {
         if (model.extraPauses) clock_.sleepMs(256);
-        if (modelStartsWith("QX-RA")) clock_.sleepMs(1200);
+        if (traits().identifyPauseMs) clock_.sleepMs(traits().identifyPauseMs);
         if (model.extraPauses) clock_.sleepMs(100);
         if (ReceiveBytes(reply, sizeof reply)) {
           answered = true;

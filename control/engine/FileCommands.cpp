@@ -43,10 +43,6 @@ struct ErrorPairIds {
 
 int listingIndex(int memory) { return memory == 1 ? 0 : 1; }
 
-bool modelIs(PlayerEngine& e, const char* name) {
-  return modelMatches(e.process().playerModel, name);
-}
-
 // The FAT date and time words of a local calendar time (years before 1980 count as 1980).
 void fatWords(const CalendarTime& t, uint16_t& date, uint16_t& time) {
   const int year = std::clamp(t.year, 1980, 2107);
@@ -73,7 +69,7 @@ bool prepare(PlayerEngine& e, int memory, const std::vector<uint8_t>& request,
 bool sendRequest(PlayerEngine& e, const std::vector<uint8_t>& request, ErrorPairIds failure,
                  int attempts = 1) {
   TransferState& t = e.transferState();
-  if (modelIs(e, "KLB")) t.usbLargePackets = true;
+  if (e.traits().link.usbLargePackets) t.usbLargePackets = true;
   bool sent = false;
   for (int attempt = 0; attempt < attempts && !sent; ++attempt) {
     if (e.StopRequested) break;
@@ -86,9 +82,9 @@ bool sendRequest(PlayerEngine& e, const std::vector<uint8_t>& request, ErrorPair
 }
 
 // The pauses between a delete or replace request and its reply.
-void pauseAfterSending(PlayerEngine& e, int memory, bool qxraPause) {
+void pauseAfterSending(PlayerEngine& e, int memory, bool slowDirectoryPause) {
   if (e.model.extraPauses) e.clock().sleepMs(kPauseAfterSending);
-  if (qxraPause && modelIs(e, "QX-RA"))
+  if (slowDirectoryPause && e.traits().slowDirectory)
     e.clock().sleepMs(memory == 1 ? e.ListingLength[0] / 2 + kQxraPause : kQxraPause);
 }
 
@@ -104,8 +100,9 @@ std::vector<uint8_t> receiveReply(PlayerEngine& e, size_t length, ErrorPairIds f
 
 // How long the player takes to erase a file before it answers the fetch.
 uint32_t eraseTime(PlayerEngine& e, int memory) {
-  if (modelIs(e, "QX-RA") && memory == 1) return 10000;
-  if (modelIs(e, "VZ")) return e.RetryCount == 3 ? 3000 : 5000;
+  if (e.traits().slowDirectory && memory == 1) return 10000;
+  const uint32_t thirdAttempt = e.traits().thirdAttemptEraseWaitMs;
+  if (thirdAttempt != 0 && e.RetryCount == 3) return thirdAttempt;
   return 5000;
 }
 
@@ -169,7 +166,7 @@ bool writeAfterFormat(PlayerEngine& e, int memory) {
     const std::vector<uint8_t> page = cardInformationPage();
     if (!writeWithAttempts(e, [&] { return e.base_WritePhysicalBlock(memory, 0, page); }))
       return false;
-  } else if (modelIs(e, "QX-L")) {
+  } else if (e.traits().rewritesCodecTablesAfterFormat) {
     if (!writeWithAttempts(e, [&] { return e.WriteEncodingData(); })) return false;
     if (pause) e.clock().sleepMs(3000);
     if (!writeWithAttempts(e, [&] { return e.WriteDecodingData(); })) return false;
@@ -230,7 +227,7 @@ int PlayerEngine::base_DeleteFile(int memory, const std::string& path) {
   ApplyTimeout(EraseTimeout);
   uint32_t& listed = ListingLength[listingIndex(memory)];
   const uint32_t listedBefore = listed;
-  if (modelStartsWith("QX-RA") && usb) listed = memory == 1 ? 4 * listed + 20000 : 2 * listed;
+  if (traits().slowDirectory && usb) listed = memory == 1 ? 4 * listed + 20000 : 2 * listed;
   TransferState& t = link_.transfer;
   t.zeroProgressLimit = kZeroProgressWhileErasing;
   uint8_t status = 0;

@@ -68,7 +68,7 @@ int PlayerEngine::SendBlocks(int memory, const uint8_t* data, uint32_t length) {
     taken += unit - SendBufferFill;
     SendBufferFill = 0;
 
-    if (process_.bytesSent == 0 && modelStartsWith("QX-RA"))
+    if (process_.bytesSent == 0 && traits().slowDirectory)
       clock_.sleepMs(30 * static_cast<uint32_t>(std::max(fileList(memory).count, 0)) + 1000);
     int64_t n = unit;
     if (!ecc && int64_t{process_.bytesSent} + BlockSize > int64_t{process_.bytesTotal})
@@ -215,8 +215,8 @@ int PlayerEngine::base_CloseFile(int memory) {
   EccSectorFill = SendBufferFill = 0;
 
   if (!result) return 0;
-  if (modelStartsWith("QX-L")) clock_.sleepMs(5500);
-  if (modelStartsWith("QX-RA")) {
+  if (traits().writeSettleMs) clock_.sleepMs(traits().writeSettleMs);
+  if (traits().reconnectsAfterWrite) {
     // This player rebuilds its directory after a write; take the fresh one.
     base_Disconnect();
     clock_.sleepMs(3000);

@@ -26,7 +26,7 @@ int PlayerEngine::CheckLink(int memory, uint8_t n) {
 
   const int wasQuiet = Quiet;
   Quiet = 1;
-  const uint32_t timeout = modelStartsWith("QX-RA") ? 2000 : 350;
+  const uint32_t timeout = traits().linkCheckTimeoutMs;
   link_.transfer.currentTimeout = timeout;
   clock_.sleepMs(300);
   port_.setTransportTimeout(timeout);
@@ -102,7 +102,7 @@ int PlayerEngine::FetchStatusAfter(int memory, uint32_t settleMs, uint8_t& statu
     return 0;
   }
   if (model.extraPauses) clock_.sleepMs(64);
-  if (modelStartsWith("QX-RA")) clock_.sleepMs(ListingLength[memory == 1 ? 0 : 1] + 2000);
+  if (traits().slowDirectory) clock_.sleepMs(ListingLength[memory == 1 ? 0 : 1] + 2000);
   if (settleMs != 0) clock_.sleepMs(settleMs);
   uint8_t reply[kFetchReplyLength] = {};
   if (!ReceiveBytes(reply, sizeof reply) || reply[0] != kFetchFrame[0] ||

@@ -161,11 +161,11 @@ int PlayerEngine::listRootOnce(int memory, bool& restart) {
     ReportError(err::kFileInfo, msg::kNoFileInfo);
     return 0;
   }
-  const bool qxra = modelStartsWith("QX-RA");
-  if (qxra) clock_.sleepMs(30 * static_cast<uint32_t>(std::max(list.count, 0)) + 1000);
+  const bool slowDirectory = traits().slowDirectory;
+  if (slowDirectory) clock_.sleepMs(30 * static_cast<uint32_t>(std::max(list.count, 0)) + 1000);
   list.count = 0;
   const auto beforeData = [&] {
-    if (qxra) clock_.sleepMs(2000);
+    if (slowDirectory) clock_.sleepMs(2000);
     clock_.sleepMs(128);
   };
   ListingBuffer data(t);
@@ -176,7 +176,7 @@ int PlayerEngine::listRootOnce(int memory, bool& restart) {
   AtRoot = 1;
   CurrentDir.assign(1, '\\');
   if (model.extraPauses) clock_.sleepMs(2000);
-  if (qxra) clock_.sleepMs(30 * static_cast<uint32_t>(list.count) + 1000);
+  if (slowDirectory) clock_.sleepMs(30 * static_cast<uint32_t>(list.count) + 1000);
   ReportProgress(msg::kReady);
   return 1;
 }
@@ -224,21 +224,19 @@ int PlayerEngine::listSubOnce(int memory, const std::string& path, bool& restart
 
   list.count = 0;
   ReportProgress(msg::kRequestFileInfo);
-  if (modelStartsWith("KLB")) t.usbLargePackets = true;
-  const bool qxl = modelStartsWith("QX-L");
-  const bool qxra = modelStartsWith("QX-RA");
-  if (qxl) clock_.sleepMs(200);
+  if (traits().link.usbLargePackets) t.usbLargePackets = true;
+  const ModelTraits& player = traits();
+  if (player.subListingRequestPauseMs) clock_.sleepMs(player.subListingRequestPauseMs);
   const int sent = SendBytes(request.data(), request.size());
   t.usbLargePackets = false;
   if (!sent) {
     ReportError(err::kFileInfo, msg::kNoFileInfo);
     return 0;
   }
-  if (qxra) clock_.sleepMs(1000);
+  if (player.replyPauseMs) clock_.sleepMs(player.replyPauseMs);
   const auto beforeData = [&] {
     if (model.extraPauses) clock_.sleepMs(10);
-    if (qxl) clock_.sleepMs(1000);
-    if (qxra) clock_.sleepMs(1000);
+    if (player.subListingDataPauseMs) clock_.sleepMs(player.subListingDataPauseMs);
     list.count = 0;
   };
   ListingBuffer data(t);
@@ -248,7 +246,7 @@ int PlayerEngine::listSubOnce(int memory, const std::string& path, bool& restart
   AtRoot = 0;
   CurrentDir = path;
   if (model.extraPauses) clock_.sleepMs(1000);
-  if (qxra) clock_.sleepMs(30 * static_cast<uint32_t>(list.count) + 1000);
+  if (player.slowDirectory) clock_.sleepMs(30 * static_cast<uint32_t>(list.count) + 1000);
   ReportProgress(msg::kReady);
   return 1;
 }

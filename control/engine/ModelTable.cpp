@@ -14,7 +14,135 @@ bool anyOf(const std::string& model, std::initializer_list<const char*> names) {
   }
   return false;
 }
+
+// One row per model family whose behaviour differs from the defaults; the first row whose name
+// begins the model text applies.
+ModelTraits klb() {
+  ModelTraits t;
+  t.link.usbLargePackets = true;
+  t.link.usbWholeBuffer = true;
+  t.link.usbPollStepMs = 2000;
+  t.namesAsGiven = true;
+  t.variableStatus = true;
+  return t;
+}
+
+ModelTraits qxra() {
+  ModelTraits t;
+  t.link.timeoutPauseMs = 400;
+  t.shortStatus = true;
+  t.rootReservedChars = 260;
+  t.padsNewShortExtension = true;
+  t.identifyPauseMs = 1200;
+  t.replyPauseMs = 1000;
+  t.fileInfoReplyPauseMs = 2500;
+  t.fileInfoReplyLength = 12;
+  t.linkCheckTimeoutMs = 2000;
+  t.subListingDataPauseMs = 1000;
+  t.slowDirectory = true;
+  t.reconnectsAfterWrite = true;
+  return t;
+}
+
+ModelTraits qxl() {
+  ModelTraits t;
+  t.link.smallParallelReads = true;
+  t.listingSizeBigEndian = true;
+  t.padsOldNameExtension = true;
+  t.knowsBlockCommands = true;
+  t.disconnectSettleMs = 500;
+  t.subListingRequestPauseMs = 200;
+  t.subListingDataPauseMs = 1000;
+  t.writeSettleMs = 5500;
+  t.relistsBeforeUpload = true;
+  t.uploadDataPauseMs = 500;
+  t.addsUploadToListing = true;
+  t.rewritesCodecTablesAfterFormat = true;
+  return t;
+}
+
+ModelTraits qxrb() {
+  ModelTraits t;
+  t.reservedBytes = 524288;
+  t.longNameLimit = 70;
+  return t;
+}
+
+ModelTraits t37() {
+  ModelTraits t;
+  t.variableStatusBeforeDate = 20000312;
+  t.earlySongInfoUntilDate = 20000310;
+  t.shortStatus = true;
+  t.ignoresEccFlag = true;
+  t.dropsBookmark = true;
+  return t;
+}
+
+ModelTraits qx270() {
+  ModelTraits t;
+  t.shortStatus = true;
+  t.ignoresEccFlag = true;
+  t.dropsBookmark = true;
+  return t;
+}
+
+ModelTraits qx51() {
+  ModelTraits t;
+  t.longNameLimit = 70;
+  t.padsNewShortExtension = true;
+  return t;
+}
+
+ModelTraits qx360v() {
+  ModelTraits t;
+  t.convertsVocFiles = true;
+  t.markedRenameReply = true;
+  return t;
+}
+
+ModelTraits wrtK450() {
+  ModelTraits t;
+  t.rootEntryLimit = 98;
+  return t;
+}
+
+ModelTraits vz() {
+  ModelTraits t;
+  t.addsUploadToListing = true;
+  t.uploadFinishPauseMs = 500;
+  t.thirdAttemptEraseWaitMs = 3000;
+  return t;
+}
+
+ModelTraits zePl() {
+  ModelTraits t;
+  t.listingSizeBigEndian = true;
+  return t;
+}
+
+struct ModelFamily {
+  const char* name;
+  ModelTraits (*traits)();
+};
+
+constexpr ModelFamily kFamilies[] = {
+    {"KLB", klb},          {"QX-RA", qxra},   {"QX-L", qxl},   {"QX-RB", qxrb},
+    {"T37", t37},          {"QX-270", qx270}, {"QX-51", qx51}, {"QX-360V", qx360v},
+    {"WRT-K450", wrtK450}, {"VZ", vz},        {"Ze-PL", zePl},
+};
 }  // namespace
+
+ModelTraits traitsForModel(const std::string& model) {
+  ModelTraits t;
+  for (const ModelFamily& family : kFamilies) {
+    if (modelMatches(model, family.name)) {
+      t = family.traits();
+      break;
+    }
+  }
+  t.firstFirmwareOmitsStamp = model == "QX-L75";
+  return t;
+}
 
 bool modelMatches(const std::string& text, const char* name) {
   return text.compare(0, std::strlen(name), name) == 0;

@@ -21,8 +21,6 @@ constexpr int32_t kGrowthStep = 128;
 // A name whose first byte is 0xE5 is stored with 0x05 there, as 0xE5 marks a deleted entry.
 constexpr uint8_t kEscapedE5 = 0x05;
 constexpr uint8_t kDeleted = 0xE5;
-// The player keeps this much of the card for itself on QX-RB models.
-constexpr uint32_t kQxrbReservedBytes = 524288;
 // Where the 13 characters of a long-name entry sit.
 constexpr size_t kLongNameOffsets[kCharsPerLongEntry] = {1,  3,  5,  7,  9,  14, 16,
                                                          18, 20, 22, 24, 28, 30};
@@ -118,8 +116,8 @@ void PlayerEngine::ParseFileList(FileList& list, const uint8_t* data, uint32_t l
   }
   list.totalSpace = getBe32(data);
   list.freeSpace = getBe32(data + 4);
-  if (modelStartsWith("QX-RB"))
-    list.freeSpace = list.freeSpace > kQxrbReservedBytes ? list.freeSpace - kQxrbReservedBytes : 0;
+  const uint32_t reserved = traits().reservedBytes;
+  if (reserved != 0) list.freeSpace = list.freeSpace > reserved ? list.freeSpace - reserved : 0;
 
   const size_t n = (length - kSpaceFields) / kEntrySize;
   list.count = 0;
@@ -131,8 +129,8 @@ void PlayerEngine::ParseFileList(FileList& list, const uint8_t* data, uint32_t l
   if (n == 0) return;
 
   const uint8_t* entries = data + kSpaceFields;
-  const bool sizeBigEndian = modelStartsWith("QX-L") || modelStartsWith("Ze-PL");
-  const bool dropsBookmark = modelStartsWith("T37") || modelStartsWith("QX-270");
+  const bool sizeBigEndian = traits().listingSizeBigEndian;
+  const bool dropsBookmark = traits().dropsBookmark;
   const std::string codePage = playerCodePage();
   int32_t k = 0;
   for (size_t j = 0; j < n; ++j) {

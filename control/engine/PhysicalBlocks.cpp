@@ -27,15 +27,16 @@ std::vector<uint8_t> blockRequest(int memory, uint8_t command, uint32_t block) {
   return frame.bytes();
 }
 
-// Only QX-L players past their first release know the block commands; the others are left alone.
-bool skipsBlockCommands(const ProcessState& p) {
+// Only players that know the block commands, past their first release, get them; the others are
+// left alone.
+bool skipsBlockCommands(const ProcessState& p, const ModelTraits& player) {
   return p.playerVersion == kFirstRelease || p.stationVersion == kFirstRelease ||
-         p.playerModel.rfind("QX-L", 0) != 0;
+         !player.knowsBlockCommands;
 }
 }  // namespace
 
 int PlayerEngine::base_ReadPhysicalBlock(int memory, uint32_t block, std::vector<uint8_t>& page) {
-  if (skipsBlockCommands(process_)) return 1;
+  if (skipsBlockCommands(process_, traits())) return 1;
   ApplyTimeout(ConnectTimeout);
   ReportProgress(msg::kReadingBlock);
   if (!StartCommand(memory, 8)) return 0;
@@ -80,7 +81,7 @@ int PlayerEngine::base_ReadPhysicalBlock(int memory, uint32_t block, std::vector
 
 int PlayerEngine::base_WritePhysicalBlock(int memory, uint32_t block,
                                           const std::vector<uint8_t>& page) {
-  if (skipsBlockCommands(process_)) return 1;
+  if (skipsBlockCommands(process_, traits())) return 1;
   // A page is exactly 528 bytes; anything else would put the player's data phase out of step.
   if (page.size() != kPageBytes) {
     ReportError(err::kWriteBlock, msg::kWriteBlock);

@@ -30,8 +30,12 @@ PlayerEngine::PlayerEngine(Clock& clock, DeviceProvider& devices, LinkTrace* tra
 
 PlayerEngine::~PlayerEngine() { base_Disconnect(); }
 
-bool PlayerEngine::modelStartsWith(const char* prefix) const {
-  return modelMatches(process_.playerModel, prefix);
+const ModelTraits& PlayerEngine::traits() const {
+  if (process_.playerModel != traitsModel_) {
+    traitsModel_ = process_.playerModel;
+    traits_ = traitsForModel(traitsModel_);
+  }
+  return traits_;
 }
 
 void PlayerEngine::ReportProgress(int messageId) {

@@ -187,13 +187,15 @@ class PlayerEngine : protected LinkHost {
   PortAccess& port() { return port_; }
   UsbAccess& usb() { return usb_; }
   Clock& clock() { return clock_; }
+  // What the player's model does differently, for the model text it has now.
+  const ModelTraits& traits() const;
 
  protected:
   // What the link needs from the engine.
   bool stopRequested() const override { return StopRequested.load() != 0; }
   void reportError(int code, int messageId) override { ReportError(code, messageId); }
   void closeLink() override { base_Disconnect(); }
-  bool modelStartsWith(const char* prefix) const override;
+  LinkModelTraits linkModelTraits() const override { return traits().link; }
   bool usbLink() const override { return LinkKind == kLinkUsb; }
   PortId portHandle() const override { return PortHandle; }
 
@@ -218,6 +220,10 @@ class PlayerEngine : protected LinkHost {
   LinkTransfer transfer_;
   EngineNotifications* sink_ = nullptr;
   ControlSite* site_ = nullptr;
+  // The traits are looked up again whenever the model text changes (identification, or a
+  // property set by the host).
+  mutable std::string traitsModel_;
+  mutable ModelTraits traits_ = traitsForModel(std::string());
 };
 
 }  // namespace plyrlink

@@ -80,7 +80,7 @@ int PlayerEngine::base_CopyFromMemory(int memory, const std::string& playerPath,
   const std::vector<uint8_t>& request = requestFrame.bytes();
   const std::string extension = GetExtension(playerPath);
   const bool sc4 = Sc4ToWav && extension == ".SC4";
-  const bool voc = Sc4ToWav && extension == ".VOC" && modelStartsWith("QX-360V");
+  const bool voc = Sc4ToWav && extension == ".VOC" && traits().convertsVocFiles;
 
   // The data arrive in a temporary file: beside the PC file, which it replaces only when
   // complete, or for a conversion in the temporary folder. Either goes on every failure.
@@ -104,7 +104,7 @@ int PlayerEngine::base_CopyFromMemory(int memory, const std::string& playerPath,
   if (!StartCommand(memory, static_cast<uint8_t>(n + 4))) return 0;
 
   ApplyTimeout(ReadTimeout);
-  if (modelStartsWith("KLB")) t.usbLargePackets = true;
+  if (traits().link.usbLargePackets) t.usbLargePackets = true;
   if (StopRequested) {
     t.usbLargePackets = false;
     return 0;
@@ -117,7 +117,7 @@ int PlayerEngine::base_CopyFromMemory(int memory, const std::string& playerPath,
   }
 
   if (model.extraPauses) clock_.sleepMs(256);
-  if (modelStartsWith("QX-RA")) clock_.sleepMs(1000);
+  if (traits().replyPauseMs) clock_.sleepMs(traits().replyPauseMs);
   std::vector<uint8_t> reply(n + kReplyExtra);
   if (!ReceiveBytes(reply.data(), reply.size())) {
     ReportError(err::kFileInfo, msg::kNoFileInfo);

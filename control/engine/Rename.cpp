@@ -33,7 +33,6 @@ constexpr int64_t kLongNameRootBytes = 7968;
 constexpr int64_t kChangeDirRootBytes = 8160;
 constexpr int64_t kChangeDirSubBytes = 16352;
 constexpr uint32_t kSmallCardBytes = 8388608;
-constexpr int64_t kQxraReserve = 260;
 
 std::string afterLast(const std::string& text, const char* separators) {
   const size_t at = text.find_last_of(separators);
@@ -59,10 +58,9 @@ std::string trimmed(std::string text) {
 }
 
 // Free name characters of a directory of size bytes whose listing took used bytes.
-int64_t freeCharacters(int64_t size, int64_t used, bool qxra) {
+int64_t freeCharacters(int64_t size, int64_t used, int64_t reserved) {
   if (size <= used) return 0;
-  const int64_t free = 13 * ((size - used) / 32);
-  return qxra ? free - kQxraReserve : free;
+  return 13 * ((size - used) / 32) - reserved;
 }
 
 // A short name that ends in '.' and a three-character extension, blanks filling it out.
@@ -113,7 +111,6 @@ class FileRename {
   }
 
  private:
-  bool modelIs(const char* name) const { return modelMatches(e_.process().playerModel, name); }
   uint32_t& listingLength() { return e_.ListingLength[memory_ == 1 ? 0 : 1]; }
   int32_t listed() const {
     return std::clamp<int32_t>(list_.count, 0, static_cast<int32_t>(list_.entries.size()));
@@ -200,7 +197,7 @@ class FileRename {
     const int64_t oldLength =
         static_cast<int64_t>(toUtf16(afterLast(oldPath_, "\\"), playerCodePage()).size());
     const int64_t need = static_cast<int64_t>(wide_.size()) - oldLength;
-    if (need > freeCharacters(size, listingLength(), modelIs("QX-RA")))
+    if (need > freeCharacters(size, listingLength(), e_.traits().rootReservedChars))
       return refuse(err::kRootDirFull, msg::kRootDirFull);
     return true;
   }
@@ -214,8 +211,8 @@ class FileRename {
       return false;
     };
     // Long names are treated as clear while the name is made, except on KLB models.
-    const bool klb = modelIs("KLB");
-    const bool keepLongName = klb && e_.model.longNames;
+    const bool asGiven = e_.traits().namesAsGiven;
+    const bool keepLongName = asGiven && e_.model.longNames;
     const auto shortNameOf = [&](const std::string& name) {
       std::string leaf = afterLast(name, "\\:");
       if (!keepLongName) return MakeShortName(leaf, taken);
@@ -223,12 +220,12 @@ class FileRename {
       return leaf;
     };
     if (e_.model.pathListing) {
-      newShort_ = klb ? longName_ : shortNameOf(longName_);
+      newShort_ = asGiven ? longName_ : shortNameOf(longName_);
     } else {
       newShort_ = shortNameOf(longName_);
-      if (modelIs("QX-RA") || modelIs("QX-51")) padExtension(newShort_, true);
+      if (e_.traits().padsNewShortExtension) padExtension(newShort_, true);
     }
-    if (modelIs("QX-L")) padExtension(sentOld_, !e_.model.pathListing);
+    if (e_.traits().padsOldNameExtension) padExtension(sentOld_, !e_.model.pathListing);
   }
 
   bool buildFrame() {
@@ -264,17 +261,18 @@ class FileRename {
     e_.ApplyTimeout(e_.FileInfoTimeout);
     TransferState& t = e_.transferState();
     if (e_.StopRequested) return false;
-    t.usbLargePackets = modelIs("KLB");
+    t.usbLargePackets = e_.traits().link.usbLargePackets;
     const int sent = e_.SendBytes(request_.data(), request_.size());
     t.usbLargePackets = false;
     if (!sent) return refuse(err::kRenameFailure, msg::kRenameFailure);
     if (e_.model.extraPauses) e_.clock().sleepMs(64);
-    if (modelIs("QX-RA")) e_.clock().sleepMs(memory_ == 1 ? e_.ListingLength[0] / 2 + 2000 : 2000);
+    if (e_.traits().slowDirectory)
+      e_.clock().sleepMs(memory_ == 1 ? e_.ListingLength[0] / 2 + 2000 : 2000);
     return true;
   }
 
   bool receiveReply() {
-    if (modelIs("QX-360V")) {
+    if (e_.traits().markedRenameReply) {
       uint8_t reply[kQx360vReplyLength] = {};
       if (!e_.ReceiveBytes(reply, sizeof reply)) return refuse(err::kRenameAck, msg::kRenameAck);
       if (reply[kQx360vMarkAt] == kRefused) return refuse(err::kRenameFailure, msg::kRenameFailure);
@@ -294,7 +292,7 @@ class FileRename {
   bool fetchStatus() {
     uint32_t& length = listingLength();
     const uint32_t before = length;
-    if (modelIs("QX-RA") && e_.LinkKind == kLinkUsb) length *= 2;
+    if (e_.traits().slowDirectory && e_.LinkKind == kLinkUsb) length *= 2;
     e_.ApplyTimeout(e_.RenameTimeout);
     const int fetched = e_.FetchStatus(memory_);
     if (!e_.AutoRefresh) length = before;

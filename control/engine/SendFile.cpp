@@ -122,8 +122,7 @@ class FileUpload {
   bool newForm() const { return e_.model.newFileInfo != 0; }
   bool longForm() const { return newForm() && e_.model.longNames; }
   bool usb() const { return e_.LinkKind == kLinkUsb; }
-  bool modelIs(const char* name) const { return modelMatches(p_.playerModel, name); }
-  bool qxl() const { return modelIs("QX-L"); }
+  const ModelTraits& player() const { return e_.traits(); }
   bool listed(const std::string& name, bool orLongName) const {
     const int32_t count = std::clamp<int32_t>(list_.count, 0, int32_t(list_.entries.size()));
     for (int32_t i = 0; i < count; ++i) {
@@ -157,7 +156,7 @@ class FileUpload {
       return false;
     }
     e_.port_.setDelayedByte(e_.DelayedByte != 0);
-    if (qxl()) {
+    if (player().relistsBeforeUpload) {
       const int statusBeforeList = e_.model.statusBeforeList;
       e_.model.statusBeforeList = 0;
       const int listedAgain = e_.base_ListDir(memory_, directory_);
@@ -190,7 +189,7 @@ class FileUpload {
   // The name the announcement will carry: the target itself on KLB models, else its 8.3 form,
   // whose first byte does not depend on what the listing holds.
   std::string announcedName() const {
-    if (newForm() && modelIs("KLB")) return target_;
+    if (newForm() && player().namesAsGiven) return target_;
     return MakeShortName(afterLast(target_, "\\:"), [](const std::string&) { return false; });
   }
 
@@ -239,7 +238,7 @@ class FileUpload {
   }
 
   bool buildNewFrame() {
-    if (modelIs("KLB")) shortName_ = target_;
+    if (player().namesAsGiven) shortName_ = target_;
     FileAnnouncement announcement;
     announcement.memory = memory_;
     announcement.stamp = fat_;
@@ -255,8 +254,8 @@ class FileUpload {
   void buildOldFrame() {
     Frame frame{memoryByte(memory_), 'W'};
     frame.add(shortName_);
-    const bool firstFirmware =
-        p_.playerModel == "QX-L75" && (p_.playerVersion == "1.0.0.0" || p_.playerVersion.empty());
+    const bool firstFirmware = player().firstFirmwareOmitsStamp &&
+                               (p_.playerVersion == "1.0.0.0" || p_.playerVersion.empty());
     if (!firstFirmware) frame.addBe16(fat_.date).addBe16(fat_.time);
     frame.addBe32(static_cast<uint32_t>(file_.size()));
     frame_ = frame.bytes();
@@ -283,7 +282,7 @@ class FileUpload {
   }
 
   bool announce() {
-    t_.usbLargePackets = modelIs("KLB");
+    t_.usbLargePackets = player().link.usbLargePackets;
     e_.ApplyTimeout(e_.FileInfoTimeout);
     if (!e_.SendBytes(frame_.data(), frame_.size()) || e_.StopRequested)
       return refuse(err::kFileInfoSend, msg::kFileInfoSend);
@@ -291,10 +290,10 @@ class FileUpload {
   }
 
   bool newReply() {
-    const bool qxra = modelIs("QX-RA");
-    if (qxra) e_.clock_.sleepMs(2500);
+    if (player().fileInfoReplyPauseMs) e_.clock_.sleepMs(player().fileInfoReplyPauseMs);
     uint8_t reply[12] = {};
-    if (!e_.ReceiveBytes(reply, qxra ? 12 : 11)) return refuse(err::kFileInfo, msg::kNoFileInfo);
+    if (!e_.ReceiveBytes(reply, std::min(sizeof reply, player().fileInfoReplyLength)))
+      return refuse(err::kFileInfo, msg::kNoFileInfo);
     switch (reply[4]) {
       case 1:
         e_.ReportErrorText(err::kFileExists, kSizeDiffersText);
@@ -357,7 +356,7 @@ class FileUpload {
     left_ = dataBytes_;
     if (!readMore()) return false;
     e_.ReportProgress(msg::kSending);
-    if (qxl()) e_.clock_.sleepMs(500);
+    if (player().uploadDataPauseMs) e_.clock_.sleepMs(player().uploadDataPauseMs);
 
     const uint32_t block = e_.BlockSize;
     enterDataPhase(e_, static_cast<uint32_t>(bytesTotal_));
@@ -384,9 +383,9 @@ class FileUpload {
     readBuffer_ = {};
     t_.usbCommandPhase = true;
     file_.close();
-    if (qxl() || modelIs("VZ")) addToFileList();
+    if (player().addsUploadToListing) addToFileList();
     e_.ReportProgress(msg::kReady);
-    if (modelIs("VZ")) e_.clock_.sleepMs(500);
+    if (player().uploadFinishPauseMs) e_.clock_.sleepMs(player().uploadFinishPauseMs);
     return 1;
   }
 

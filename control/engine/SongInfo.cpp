@@ -23,7 +23,6 @@ constexpr size_t kAlbumOffset = 87, kAlbumField = 50;
 // The control keeps each text in 128 bytes, its terminating zero included.
 constexpr size_t kMaxText = 127;
 // T37 players dated up to this day answer in the early, length-prefixed form.
-constexpr long kLastEarlyFormDate = 20000310;
 constexpr uint8_t kStatusNoFile = 1;
 constexpr uint8_t kStatusNoSongInfo = 2;
 
@@ -99,8 +98,9 @@ int PlayerEngine::base_GetSongInfo(int memory, const std::string& path, std::str
   ApplyTimeout(ReadTimeout);
   if (!SendBytes(request.data(), request.size())) return 0;
 
-  const bool earlyForm = modelStartsWith("T37") && std::strtol(process_.playerDate.c_str(), nullptr,
-                                                               10) <= kLastEarlyFormDate;
+  const long earlyUntil = traits().earlySongInfoUntilDate;
+  const bool earlyForm =
+      earlyUntil != 0 && std::strtol(process_.playerDate.c_str(), nullptr, 10) <= earlyUntil;
   std::vector<uint8_t> reply(earlyForm ? kEarlyHeaderLength : kReplyLength);
   if (!ReceiveBytes(reply.data(), reply.size())) {
     ReportError(err::kIllegalAck, msg::kIllegalAck);

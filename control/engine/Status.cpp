@@ -24,7 +24,6 @@ constexpr uint8_t kCardAbsentFlag = 0x02;
 constexpr uint8_t kCardUnusableFlag = 0x04;
 constexpr uint8_t kWriteProtectedFlag = 0x10;
 // Firmware of T37 players dated before this sends the variable status record.
-constexpr long kFirstFixedStatusT37 = 20000312;
 constexpr size_t kFontChunk = 512;
 
 // A text field as the player's own strings: it ends at its first zero byte.
@@ -69,9 +68,9 @@ int PlayerEngine::base_GetPlayerStatus() {
   }
   if (model.extraPauses) clock_.sleepMs(1000);
 
-  const bool variableForm =
-      modelStartsWith("KLB") ||
-      (modelStartsWith("T37") && leadingNumber(process_.playerDate) < kFirstFixedStatusT37);
+  const bool variableForm = traits().variableStatus || (traits().variableStatusBeforeDate != 0 &&
+                                                        leadingNumber(process_.playerDate) <
+                                                            traits().variableStatusBeforeDate);
   uint8_t mode = 0, order = 0, flags = 0, volume = 0;
   bool ecc = false;
   std::string fileName;
@@ -99,8 +98,7 @@ int PlayerEngine::base_GetPlayerStatus() {
         std::min<size_t>(getBe16(record.data() + 5), record.size() - kVariableRecordFixedPart);
     fileName = textField(record.data() + kVariableRecordFixedPart, nameLength);
   } else {
-    const bool shortForm =
-        modelStartsWith("T37") || modelStartsWith("QX-270") || modelStartsWith("QX-RA");
+    const bool shortForm = traits().shortStatus;
     uint8_t reply[141];
     const size_t length = shortForm ? 139 : 141;
     if (!ReceiveBytes(reply, length)) {
@@ -111,7 +109,7 @@ int PlayerEngine::base_GetPlayerStatus() {
     order = reply[7];
     flags = reply[8];
     volume = reply[9];
-    ecc = reply[10] != 0 && !modelStartsWith("T37") && !modelStartsWith("QX-270");
+    ecc = reply[10] != 0 && !traits().ignoresEccFlag;
     fileName = textField(reply + kFixedNameOffset, kFixedNameLength);
   }
   process_.playerMode = mode;
@@ -159,7 +157,7 @@ int PlayerEngine::base_SetVolumeLabel(int memory, const std::string& label) {
     ReportError(err::kCannotConnect, msg::kUnableToConnect);
     return 0;
   }
-  if (modelStartsWith("QX-RA")) clock_.sleepMs(1000);
+  if (traits().replyPauseMs) clock_.sleepMs(traits().replyPauseMs);
   uint8_t reply[kStandardAckLength];
   if (!ReceiveBytes(reply, sizeof reply)) {
     ReportError(err::kNoAck, msg::kCannotReceiveAck);
@@ -190,7 +188,7 @@ int PlayerEngine::base_SetDateTime() {
   frame[14] = kFrameEnd;
   ReportProgress(msg::kSetDateTime);
   TransferState& t = link_.transfer;
-  t.usbLargePackets = modelStartsWith("KLB");
+  t.usbLargePackets = traits().link.usbLargePackets;
   if (StopRequested || !SendBytes(frame, sizeof frame)) {
     t.usbLargePackets = false;
     ReportError(err::kDateTime, msg::kDateTimeSend);

@@ -67,7 +67,6 @@ class StreamOpening {
   }
 
  private:
-  bool modelIs(const char* model) const { return modelMatches(e_.process().playerModel, model); }
   std::string fileName() const { return afterLast(name_, "\\"); }
 
   bool listAgain() {
@@ -84,7 +83,7 @@ class StreamOpening {
   // could never list again is refused before the listing is asked for.
   bool nameListable() {
     const std::string announced =
-        modelIs("KLB")
+        e_.traits().namesAsGiven
             ? name_
             : MakeShortName(afterLast(name_, "\\:"), [](const std::string&) { return false; });
     if (listableShortName(announced)) return true;
@@ -108,7 +107,7 @@ class StreamOpening {
   }
 
   void makeShortName() {
-    shortName_ = modelIs("KLB")
+    shortName_ = e_.traits().namesAsGiven
                      ? name_
                      : MakeShortName(afterLast(name_, "\\:"),
                                      [this](const std::string& n) { return listed(n, false); });
@@ -143,7 +142,7 @@ class StreamOpening {
       e_.ReportError(err::kFileInfoSend, msg::kFileInfoSend);
       return false;
     }
-    if (modelIs("QX-RA")) e_.clock().sleepMs(1000);
+    if (e_.traits().replyPauseMs) e_.clock().sleepMs(e_.traits().replyPauseMs);
     uint8_t reply[kReplyLength] = {};
     if (!e_.ReceiveBytes(reply, sizeof reply)) {
       e_.ReportError(err::kFileInfo, msg::kNoFileInfo);

@@ -103,14 +103,14 @@ int PlayerEngine::base_TransferFile(int source, const std::string& name) {
 
   ApplyTimeout(ReadTimeout);
   if (StopRequested) return 0;
-  if (modelStartsWith("KLB")) t.usbLargePackets = true;
+  if (traits().link.usbLargePackets) t.usbLargePackets = true;
   const int requested = SendBytes(readRequest.data(), readRequest.size());
   t.usbLargePackets = false;
   if (!requested) {
     ReportError(err::kFileInfoReply, msg::kRequestFileInfoFailed);
     return 0;
   }
-  if (modelStartsWith("QX-RA")) clock_.sleepMs(1000);
+  if (traits().replyPauseMs) clock_.sleepMs(traits().replyPauseMs);
   std::vector<uint8_t> info(len + 8);
   if (!ReceiveBytes(info.data(), info.size())) {
     ReportError(err::kFileInfo, msg::kNoFileInfo);
@@ -193,14 +193,14 @@ int PlayerEngine::base_TransferFile(int source, const std::string& name) {
   ApplyTimeout(ConnectTimeout);
   if (parallel && !CheckLink(target, static_cast<uint8_t>(wlen))) return 0;
   ApplyTimeout(FileInfoTimeout);
-  if (modelStartsWith("KLB")) t.usbLargePackets = true;
+  if (traits().link.usbLargePackets) t.usbLargePackets = true;
   const int announced = SendBytes(writeRequest.data(), writeRequest.size());
   t.usbLargePackets = false;
   if (!announced) {
     ReportError(err::kFileInfoSend, msg::kFileInfoSend);
     return 0;
   }
-  if (modelStartsWith("QX-RA")) clock_.sleepMs(1000);
+  if (traits().replyPauseMs) clock_.sleepMs(traits().replyPauseMs);
   std::vector<uint8_t> answer(wlen + 4);
   if (!ReceiveBytes(answer.data(), answer.size())) {
     ReportError(err::kFileInfo, msg::kNoFileInfo);

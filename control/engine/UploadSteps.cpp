@@ -66,7 +66,6 @@ uint32_t drawTitleImage(PlayerEngine& e, TitleImage& image, int memory,
 
 std::vector<uint8_t> buildFileAnnouncement(PlayerEngine& e, const FileAnnouncement& a,
                                            size_t& longNameBytes) {
-  const std::string& model = e.process().playerModel;
   Frame frame{memoryByte(a.memory), 0x90, 0x17, 0x02, a.formByte};
   const uint32_t timeout = e.WriteTimeout > 3000 ? std::min(e.WriteTimeout / 100, 255u) : 30;
   frame.addBe16(a.stamp.date).addBe16(a.stamp.time).addBe32(a.size);
@@ -75,7 +74,7 @@ std::vector<uint8_t> buildFileAnnouncement(PlayerEngine& e, const FileAnnounceme
   bool fits = a.shortName.size() <= kLargestAnnouncement;
   longNameBytes = 0;
   if (a.longForm) {
-    const int max = modelMatches(model, "QX-51") || modelMatches(model, "QX-RB") ? 70 : 80;
+    const int max = e.traits().longNameLimit;
     std::string longName;
     e.base_MakeUniqueName(a.memory, longName, a.target, max);
     if (a.voiceStripped && longName.size() >= 3) longName.replace(longName.size() - 3, 3, "SC4");
@@ -95,13 +94,13 @@ bool rootDirectoryHasRoom(PlayerEngine& e, int memory, const std::string& shortN
                           const std::string& target, int32_t needChars, int32_t longNameChars) {
   const FileList& list = e.fileList(memory);
   const int64_t used = e.ListingLength[memory == 1 ? 0 : 1];
-  const std::string& model = e.process().playerModel;
+  const ModelTraits& player = e.traits();
   if (IsTopLevelPath(shortName) && !e.model.changeDirModels) {
-    if (modelMatches(model, "WRT-K450")) {
-      if (list.count > 98) return refuse(e, err::kRootDirFull, msg::kRootDirFull);
+    if (player.rootEntryLimit != 0) {
+      if (list.count > player.rootEntryLimit)
+        return refuse(e, err::kRootDirFull, msg::kRootDirFull);
     } else {
-      int32_t room = roomFor(7968 - used);
-      if (modelMatches(model, "QX-RA")) room -= 260;
+      const int32_t room = roomFor(7968 - used) - player.rootReservedChars;
       if (room < needChars) return refuse(e, err::kRootDirFull, msg::kRootDirFull);
     }
   }

@@ -10,7 +10,7 @@ namespace plyrlink {
 namespace {
 constexpr size_t kParallelWriteChunk = 2048;
 constexpr size_t kParallelReadChunk = 1024;
-constexpr size_t kQxlReadChunk = 64;
+constexpr size_t kSmallReadChunk = 64;
 constexpr uint32_t kReadPauseMs = 300;
 constexpr uint32_t kBulkCallGuardMs = 8000;
 constexpr uint32_t kDirectionFailurePauseMs = 500;
@@ -37,7 +37,7 @@ void LinkTransfer::pauseMs(uint32_t ms) {
 
 bool LinkTransfer::inStreamRun() const { return t_.usbStreamMode && t_.usbStreamState == 3; }
 
-uint32_t LinkTransfer::modelPause() const { return host_.modelStartsWith("QX-RA") ? 400 : 200; }
+uint32_t LinkTransfer::modelPause() const { return host_.linkModelTraits().timeoutPauseMs; }
 
 void LinkTransfer::applyTimeout(uint32_t ms) {
   t_.currentTimeout = ms;
@@ -78,7 +78,7 @@ int LinkTransfer::sendBytes(const uint8_t* data, size_t length) {
   const bool usb = host_.usbLink();
   if (!usb && !port_.isOpen()) return 0;
   const Deadline deadline(clock_, t_.currentTimeout);
-  const bool klb = host_.modelStartsWith("KLB");
+  const LinkModelTraits model = host_.linkModelTraits();
   uint32_t noProgress = 0;
   uint32_t pause = t_.usbCommandPhase ? 1 : 0;
   size_t transferSize = length;
@@ -88,7 +88,7 @@ int LinkTransfer::sendBytes(const uint8_t* data, size_t length) {
     uint32_t code;
     uint16_t sequence;
     if (t_.usbCommandPhase) {
-      const bool large = klb && t_.usbLargePackets;
+      const bool large = model.usbLargePackets && t_.usbLargePackets;
       code = large ? kUsbLargeWrite : kUsbCommandWrite;
       t_.usbPacketSize = large ? 1024 : 64;
       sequence = t_.commandSequence;
@@ -113,11 +113,11 @@ int LinkTransfer::sendBytes(const uint8_t* data, size_t length) {
     bool progress = false;
     size_t moved = 0;
     if (usb) {
-      const size_t from = klb ? 0 : std::min(written, transferSize);
+      const size_t from = model.usbWholeBuffer ? 0 : std::min(written, transferSize);
       const size_t handed = transferSize - from;
       bool callOk = false;
       moved = usb_.usbPipeWrite(packetBuffer_.data() + from, handed, callOk);
-      if (!klb) t_.usbPacketSize = static_cast<uint32_t>(handed);
+      if (!model.usbWholeBuffer) t_.usbPacketSize = static_cast<uint32_t>(handed);
       pauseMs(t_.usbIbg + pause);
       pause = grow(pause, 32);
       // A call that moved nothing is no progress either; otherwise it could spin for ever.
@@ -181,9 +181,9 @@ int LinkTransfer::receive(uint8_t* buffer, size_t length, bool bulk) {
   const bool usb = host_.usbLink();
   if (!usb && !port_.isOpen()) return 0;
   const Deadline deadline(clock_, t_.currentTimeout);
-  const bool klb = host_.modelStartsWith("KLB");
+  const LinkModelTraits model = host_.linkModelTraits();
   const uint32_t announceLimit = t_.currentTimeout / 32 + 4;
-  const uint32_t pollLimit = t_.currentTimeout / (klb ? 2000 : 200) + 4;
+  const uint32_t pollLimit = t_.currentTimeout / model.usbPollStepMs + 4;
   uint32_t noProgress = 0;
   size_t transferSize = length;
 
@@ -209,10 +209,10 @@ int LinkTransfer::receive(uint8_t* buffer, size_t length, bool bulk) {
     size_t moved = 0;
     if (usb) {
       if (state_.usb.requestRetryIndex != 0) pauseMs(t_.usbIbg);
-      const size_t asked = klb ? transferSize : transferSize - received;
+      const size_t asked = model.usbWholeBuffer ? transferSize : transferSize - received;
       bool callOk = false;
       moved = usb_.usbPipeRead(packetBuffer_.data(), asked, callOk);
-      if (!klb) t_.usbPacketSize = static_cast<uint32_t>(asked);
+      if (!model.usbWholeBuffer) t_.usbPacketSize = static_cast<uint32_t>(asked);
       const size_t wanted = length - std::min(received, length);
       std::memcpy(buffer + (length - wanted), packetBuffer_.data(), std::min(moved, wanted));
       progress = callOk && moved > 0;
@@ -220,7 +220,7 @@ int LinkTransfer::receive(uint8_t* buffer, size_t length, bool bulk) {
       size_t chunk = length - received;
       if (!bulk) {
         clock_.sleepMs(kReadPauseMs);
-        chunk = std::min(chunk, host_.modelStartsWith("QX-L") ? kQxlReadChunk : kParallelReadChunk);
+        chunk = std::min(chunk, model.smallParallelReads ? kSmallReadChunk : kParallelReadChunk);
       }
       const Deadline call(clock_, kBulkCallGuardMs);
       const int result = port_.parallelRead(host_.portHandle(), buffer + received, chunk, moved);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LinkModelTraits.h"
 #include "LinkState.h"
 #include "PortAccess.h"
 #include "UsbAccess.h"
@@ -24,7 +25,7 @@ class LinkHost {
   virtual void reportError(int code, int messageId) = 0;
   // Closes the link (the engine's disconnect).
   virtual void closeLink() = 0;
-  virtual bool modelStartsWith(const char* prefix) const = 0;
+  virtual LinkModelTraits linkModelTraits() const = 0;
   virtual bool usbLink() const = 0;
   virtual PortId portHandle() const = 0;
 };

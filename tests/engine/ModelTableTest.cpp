@@ -92,3 +92,50 @@ TEST(ModelTable, BlockAcknowledgementsOnlyOffUsb) {
     EXPECT_EQ(settingsForModel(model, kLinkUsb).blockAck, 0) << model;
   }
 }
+
+TEST(ModelTable, FamiliesDecideTheTraits) {
+  struct Row {
+    const char* model;
+    bool slowDirectory, namesAsGiven, sizeBigEndian, dropsBookmark;
+    uint32_t reservedBytes;
+    int longNameLimit;
+    int32_t rootEntryLimit;
+    uint32_t timeoutPauseMs;
+    bool smallReads, omitsStamp, addsUpload;
+    long variableStatusBefore;
+  } rows[] = {
+      // model       slow  asGiv bigE  bookm reserved lim  ent pause small stamp adds variable
+      {"", false, false, false, false, 0, 80, 0, 200, false, false, false, 0},
+      {"KLB", false, true, false, false, 0, 80, 0, 200, false, false, false, 0},
+      {"QX-RAT", true, false, false, false, 0, 80, 0, 400, false, false, false, 0},
+      {"QX-RBW", false, false, false, false, 524288, 70, 0, 200, false, false, false, 0},
+      {"QX-L75", false, false, true, false, 0, 80, 0, 200, true, true, true, 0},
+      {"QX-L75K", false, false, true, false, 0, 80, 0, 200, true, false, true, 0},
+      {"Ze-PL", false, false, true, false, 0, 80, 0, 200, false, false, false, 0},
+      {"T37", false, false, false, true, 0, 80, 0, 200, false, false, false, 20000312},
+      {"QX-270", false, false, false, true, 0, 80, 0, 200, false, false, false, 0},
+      {"QX-51", false, false, false, false, 0, 70, 0, 200, false, false, false, 0},
+      {"WRT-K450S", false, false, false, false, 0, 80, 98, 200, false, false, false, 0},
+      {"VZ", false, false, false, false, 0, 80, 0, 200, false, false, true, 0},
+      // Names are matched from the start and case-sensitively.
+      {"qx-ra", false, false, false, false, 0, 80, 0, 200, false, false, false, 0},
+      {"XKLB", false, false, false, false, 0, 80, 0, 200, false, false, false, 0},
+  };
+  for (const Row& r : rows) {
+    const ModelTraits t = traitsForModel(r.model);
+    SCOPED_TRACE(r.model);
+    EXPECT_EQ(t.slowDirectory, r.slowDirectory);
+    EXPECT_EQ(t.namesAsGiven, r.namesAsGiven);
+    EXPECT_EQ(t.link.usbLargePackets, r.namesAsGiven);
+    EXPECT_EQ(t.listingSizeBigEndian, r.sizeBigEndian);
+    EXPECT_EQ(t.dropsBookmark, r.dropsBookmark);
+    EXPECT_EQ(t.reservedBytes, r.reservedBytes);
+    EXPECT_EQ(t.longNameLimit, r.longNameLimit);
+    EXPECT_EQ(t.rootEntryLimit, r.rootEntryLimit);
+    EXPECT_EQ(t.link.timeoutPauseMs, r.timeoutPauseMs);
+    EXPECT_EQ(t.link.smallParallelReads, r.smallReads);
+    EXPECT_EQ(t.firstFirmwareOmitsStamp, r.omitsStamp);
+    EXPECT_EQ(t.addsUploadToListing, r.addsUpload);
+    EXPECT_EQ(t.variableStatusBeforeDate, r.variableStatusBefore);
+  }
+}
