@@ -34,22 +34,6 @@ bool echoesRequest(const uint8_t* reply, const uint8_t* request) {
 
 int listingIndex(int memory) { return memory == 1 ? 0 : 1; }
 
-// No status request for the length of one listing, restored however it ends.
-class StatusRequestSkipped {
- public:
-  explicit StatusRequestSkipped(ModelSettings& model)
-      : model_(model), saved_(model.statusBeforeList) {
-    model_.statusBeforeList = 0;
-  }
-  ~StatusRequestSkipped() { model_.statusBeforeList = saved_; }
-  StatusRequestSkipped(const StatusRequestSkipped&) = delete;
-  StatusRequestSkipped& operator=(const StatusRequestSkipped&) = delete;
-
- private:
-  ModelSettings& model_;
-  int saved_;
-};
-
 // The data buffer of one listing pass. Once it exists the link is back in command phase on every
 // way out of the pass.
 class ListingBuffer {

@@ -104,6 +104,22 @@ struct ModelSettings {
   bool portModelFlag = false;
 };
 
+// No status request before a listing while it lives, restored however the scope ends.
+class StatusRequestSkipped {
+ public:
+  explicit StatusRequestSkipped(ModelSettings& model)
+      : model_(model), saved_(model.statusBeforeList) {
+    model_.statusBeforeList = 0;
+  }
+  ~StatusRequestSkipped() { model_.statusBeforeList = saved_; }
+  StatusRequestSkipped(const StatusRequestSkipped&) = delete;
+  StatusRequestSkipped& operator=(const StatusRequestSkipped&) = delete;
+
+ private:
+  ModelSettings& model_;
+  int saved_;
+};
+
 // True when text begins with name (case-sensitive).
 bool modelMatches(const std::string& text, const char* name);
 ModelTraits traitsForModel(const std::string& model);

@@ -75,21 +75,6 @@ void padExtension(std::string& name, bool fillBlanks) {
   if (fillBlanks && name.size() - dot - 1 < 3) name.append(3 - (name.size() - dot - 1), ' ');
 }
 
-// Clears StatusBeforeList for one call and restores it however the call ends.
-class NoStatusRequest {
- public:
-  explicit NoStatusRequest(ModelSettings& model) : model_(model), saved_(model.statusBeforeList) {
-    model_.statusBeforeList = 0;
-  }
-  ~NoStatusRequest() { model_.statusBeforeList = saved_; }
-  NoStatusRequest(const NoStatusRequest&) = delete;
-  NoStatusRequest& operator=(const NoStatusRequest&) = delete;
-
- private:
-  ModelSettings& model_;
-  int saved_;
-};
-
 // One rename, from the naming rules to the listing after it.
 class FileRename {
  public:
@@ -125,7 +110,7 @@ class FileRename {
     directory_ = slash == std::string::npos ? std::string() : oldPath_.substr(0, slash);
     int result;
     {
-      NoStatusRequest noStatus(e_.model);
+      StatusRequestSkipped noStatus(e_.model);
       result = e_.model.changeDirModels ? e_.base_ListSubDir(memory_, oldPath_)
                                         : e_.base_ListDir(memory_, directory_);
     }

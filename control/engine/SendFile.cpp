@@ -157,10 +157,11 @@ class FileUpload {
     }
     e_.port_.setDelayedByte(e_.DelayedByte != 0);
     if (player().relistsBeforeUpload) {
-      const int statusBeforeList = e_.model.statusBeforeList;
-      e_.model.statusBeforeList = 0;
-      const int listedAgain = e_.base_ListDir(memory_, directory_);
-      e_.model.statusBeforeList = statusBeforeList;
+      int listedAgain;
+      {
+        StatusRequestSkipped noStatus(e_.model);
+        listedAgain = e_.base_ListDir(memory_, directory_);
+      }
       if (!listedAgain) {
         e_.ReportError(err::kPlayerReply, msg::kStatusReply);
         return false;
