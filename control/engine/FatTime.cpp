@@ -4,32 +4,27 @@
 
 namespace plyrlink {
 
-namespace {
-constexpr int kFirstYear = 1980;
-constexpr int kLastYear = 2107;
-
-FatDateTime pack(int year, int month, int day, int hour, int minute, int second) {
+FatDateTime packFat(int year, int month, int day, int hour, int minute, int second) {
   FatDateTime fat;
-  fat.date = static_cast<uint16_t>((year - kFirstYear) << 9 | month << 5 | day);
+  fat.date = static_cast<uint16_t>((year - kFatFirstYear) << 9 | month << 5 | day);
   fat.time = static_cast<uint16_t>(hour << 11 | minute << 5 | second / 2);
   return fat;
 }
-}  // namespace
 
 FatDateTime fatFromFileTime(std::time_t fileTime) {
   std::tm local{};
-  if (!localtime_r(&fileTime, &local)) return pack(kFirstYear, 1, 1, 0, 0, 0);
+  if (!localtime_r(&fileTime, &local)) return packFat(kFatFirstYear, 1, 1, 0, 0, 0);
   const int year = local.tm_year + 1900;
-  if (year < kFirstYear) return pack(kFirstYear, 1, 1, 0, 0, 0);
-  if (year > kLastYear) return pack(kLastYear, 12, 31, 23, 59, 58);
+  if (year < kFatFirstYear) return packFat(kFatFirstYear, 1, 1, 0, 0, 0);
+  if (year > kFatLastYear) return packFat(kFatLastYear, 12, 31, 23, 59, 58);
   // A leap second (tm_sec 60) stays within the minute.
-  return pack(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-              std::min(local.tm_sec, 59));
+  return packFat(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                 std::min(local.tm_sec, 59));
 }
 
 std::time_t fileTimeFromFat(FatDateTime fat) {
   std::tm local{};
-  local.tm_year = kFirstYear + (fat.date >> 9 & 0x7F) - 1900;
+  local.tm_year = kFatFirstYear + (fat.date >> 9 & 0x7F) - 1900;
   local.tm_mon = std::clamp(fat.date >> 5 & 0x0F, 1, 12) - 1;
   local.tm_mday = std::max(fat.date & 0x1F, 1);
   local.tm_hour = std::min(fat.time >> 11 & 0x1F, 23);

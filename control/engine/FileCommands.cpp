@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FatTime.h"
 #include "FileNames.h"
 #include "ListedFile.h"
 #include "PlayerEngine.h"
@@ -43,11 +44,10 @@ struct ErrorPairIds {
 
 int listingIndex(int memory) { return memory == 1 ? 0 : 1; }
 
-// The FAT date and time words of a local calendar time (years before 1980 count as 1980).
-void fatWords(const CalendarTime& t, uint16_t& date, uint16_t& time) {
-  const int year = std::clamp(t.year, 1980, 2107);
-  date = static_cast<uint16_t>((year - 1980) << 9 | t.month << 5 | t.day);
-  time = static_cast<uint16_t>(t.hour << 11 | t.minute << 5 | t.second / 2);
+// The FAT words of a local calendar time; years outside the FAT range count as its limits.
+FatDateTime fatWords(const CalendarTime& t) {
+  return packFat(std::clamp(t.year, kFatFirstYear, kFatLastYear), t.month, t.day, t.hour, t.minute,
+                 t.second);
 }
 
 // The start of every file command: the time-out (format keeps the one it has), the sequence
@@ -320,10 +320,9 @@ int PlayerEngine::base_MakeDir(int memory, const std::string& path) {
   const std::u16string name =
       toUtf16(slash == std::string::npos ? path : path.substr(slash + 1), playerCodePage());
   if (!fitsFrame(*this, path.size() + 2 * name.size() + 12, kFailure)) return 0;
-  uint16_t date = 0, time = 0;
-  fatWords(clock_.localTime(), date, time);
+  const FatDateTime stamp = fatWords(clock_.localTime());
   Frame frame{memoryByte(memory), 0xE0};
-  frame.addBe16(date).addBe16(time);
+  frame.addBe16(stamp.date).addBe16(stamp.time);
   frame.addBe16(static_cast<uint16_t>(path.size())).add(path);
   frame.addBe16(static_cast<uint16_t>(2 * name.size()));
   for (char16_t c : name) frame.add({static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)});
