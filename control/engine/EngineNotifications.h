@@ -7,6 +7,12 @@
 
 namespace plyrlink {
 
+// The rate progress events carry: bits per millisecond in integer arithmetic, 0 before the
+// clock has moved.
+inline double transferRate(uint64_t bits, uint64_t elapsedMs) {
+  return elapsedMs > 0 ? static_cast<double>(bits / elapsedMs) : 0.0;
+}
+
 class EngineNotifications {
  public:
   virtual ~EngineNotifications() = default;

@@ -24,11 +24,10 @@ constexpr int kCloseCompletionPolls = 256;
 constexpr uint32_t kCompletionPauseCap = 64;
 constexpr char kCloseFailure[] = "base_CloseFile: Unable to close handle";
 
-// Bits per millisecond, in integer arithmetic as the player software shows it.
 double bitRate(int64_t bytes, int64_t elapsedMs) {
-  return elapsedMs > 0 && bytes > 0 ? static_cast<double>(static_cast<uint64_t>(bytes) * 8 /
-                                                          static_cast<uint64_t>(elapsedMs))
-                                    : 0.0;
+  return elapsedMs > 0 && bytes > 0
+             ? transferRate(static_cast<uint64_t>(bytes) * 8, static_cast<uint64_t>(elapsedMs))
+             : 0.0;
 }
 }  // namespace
 

@@ -46,8 +46,6 @@ bool replyMatchesRequest(const uint8_t* reply, const std::vector<uint8_t>& reque
 
 uint32_t elapsedSince(Clock& clock, uint32_t start) { return clock.nowMs() - start; }
 
-double rate(uint64_t bits, uint32_t elapsedMs) { return static_cast<double>(bits / elapsedMs); }
-
 // Sets the command phase again however the data phase ends.
 class DataPhase {
  public:
@@ -184,7 +182,8 @@ int PlayerEngine::base_CopyFromMemory(int memory, const std::string& playerPath,
       bitsInBlocks += uint64_t{8} * block;
       if (++blocks % kProgressEveryBlocks == 0) {
         const uint32_t elapsed = elapsedSince(clock_, start);
-        if (elapsed && sink_) sink_->onReceived(received, total, rate(bitsInBlocks, elapsed));
+        if (elapsed && sink_)
+          sink_->onReceived(received, total, transferRate(bitsInBlocks, elapsed));
       }
       if (parallel) {
         if (StopRequested) return 0;
@@ -206,7 +205,7 @@ int PlayerEngine::base_CopyFromMemory(int memory, const std::string& playerPath,
     }
   }
   const uint32_t elapsed = elapsedSince(clock_, start);
-  if (elapsed && sink_) sink_->onReceived(total, total, rate(bitsInBlocks, elapsed));
+  if (elapsed && sink_) sink_->onReceived(total, total, transferRate(bitsInBlocks, elapsed));
   buffer.reset();
 
   if (converted) {

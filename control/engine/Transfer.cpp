@@ -66,9 +66,6 @@ bool echoes(const uint8_t* reply, const std::vector<uint8_t>& request, size_t co
   return true;
 }
 
-double rateOf(uint64_t bytes, uint32_t elapsedMs) {
-  return static_cast<double>(uint64_t{8} * bytes / elapsedMs);
-}
 }  // namespace
 
 int PlayerEngine::base_TransferFile(int source, const std::string& name) {
@@ -149,7 +146,7 @@ int PlayerEngine::base_TransferFile(int source, const std::string& name) {
   auto progress = [&](uint32_t current, uint32_t of, uint64_t moved) {
     const uint32_t elapsed = clock_.nowMs() - start;
     if (elapsed == 0) return;
-    lastRate = rateOf(moved, elapsed);
+    lastRate = transferRate(uint64_t{8} * moved, elapsed);
     if (sink_) sink_->onCopied(current, of, lastRate);
   };
 
