@@ -5,24 +5,22 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
-#include <sstream>
 #include <string>
 
 #include "automation/MemberTable.h"
 
 namespace {
 
+// The enumerators "  PREFIXName = number," of the header, one a line.
 std::map<std::string, int> headerNumbers(const std::string& prefix) {
   std::ifstream in(PLYRLINK_MEMBERS_HEADER);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string content = text.str();
-  const std::regex entry("\\b" + prefix + "(\\w+) = (-?\\d+)");
   std::map<std::string, int> numbers;
-  for (auto it = std::sregex_iterator(content.begin(), content.end(), entry);
-       it != std::sregex_iterator(); ++it)
-    numbers[(*it)[1]] = std::stoi((*it)[2]);
+  const std::string lead = "  " + prefix;
+  for (std::string line; std::getline(in, line);) {
+    const size_t equals = line.find(" = ");
+    if (!line.starts_with(lead) || equals == std::string::npos) continue;
+    numbers[line.substr(lead.size(), equals - lead.size())] = std::stoi(line.substr(equals + 3));
+  }
   return numbers;
 }
 
