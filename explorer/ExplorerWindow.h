@@ -1,0 +1,38 @@
+#pragma once
+// What the background operations may do to the main window. Every routine may be called from any
+// thread: it reads the control on the calling thread and hands the widget changes to the window
+// thread as queued calls, in the order they are issued, without waiting for them.
+
+#include <QString>
+
+namespace explorer {
+
+class ExplorerWindow {
+ public:
+  virtual ~ExplorerWindow() = default;
+
+  // The window routines.
+  virtual void FillFileList() = 0;
+  virtual void ShowMemoryTotals() = 0;
+  virtual void ShowSelection() = 0;
+  virtual void EnableUi(bool on) = 0;
+  virtual void HideProgress() = 0;
+  // kind "." names a PC file; any other kind a file of the player's external memory.
+  virtual void ShowFileInfo(const QString& kind, const QString& name) = 0;
+  virtual void Repaint() = 0;
+
+  // Window state the operations set.
+  virtual void setStatusPanel(int panel, const QString& text) = 0;
+  virtual void setFileLabels(const QString& name, const QString& size) = 0;
+  virtual void setUiBusy(bool busy) = 0;
+  virtual double maxRate() const = 0;
+  virtual void setMaxRate(double rate) = 0;
+  virtual void setSuppressErrors(bool suppress) = 0;
+
+  // The save dialog, opened on the window thread for a player file; the calling operation waits
+  // for the user's answer. suggested is the file name the dialog starts with, or a full path when
+  // the chosen folder already holds a file of that name. Empty when the user cancels.
+  virtual QString askSaveTarget(const QString& suggested) = 0;
+};
+
+}  // namespace explorer

@@ -1,0 +1,120 @@
+#pragma once
+// The player control as the explorer hosts it: created by its ProgID through the C ABI, loaded
+// with the property block the main window stores, and reached member by member by DISPID, one
+// C++ method per member the explorer uses (as a container's generated wrapper would be).
+//
+// Threads: Stop and the property accessors may be called from any thread at any time, also while
+// a method runs on another thread (the control's own contract); every other method takes the
+// control's turn and so waits for a method running on another thread. Events are delivered on
+// the thread that runs the method, to the handlers set with setEvents.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+struct plyrlink_control;
+
+namespace explorer {
+
+// The control answered a call with a dispatch fault instead of a result: a fault of the
+// explorer or of the control, never of the player (the player's failures are FALSE results).
+class ControlCallError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The handlers of the control's events the main window binds; each is called on the thread that
+// fired the event. An unset handler ignores its event.
+struct ControlEvents {
+  std::function<void(int32_t code, const QString& message)> onError;
+  std::function<void(const QString& message)> onMessage;
+  std::function<void(int32_t current, int32_t total, double bps)> onReceive;
+  std::function<void(int32_t current, int32_t total, double bps)> onSend;
+  std::function<void(int32_t current, int32_t total, double bps)> onCopy;
+  std::function<void()> onStop;
+};
+
+class PlayerControl {
+ public:
+  static constexpr const char* kProgId = "PLYRLINK.PlyrlinkCtrl.1";
+
+  // Creates the control by its ProgID and loads the main window's stored property block; null
+  // (and the reason in error) when the control cannot be created.
+  static std::unique_ptr<PlayerControl> create(QString* error);
+  ~PlayerControl();
+  PlayerControl(const PlayerControl&) = delete;
+  PlayerControl& operator=(const PlayerControl&) = delete;
+
+  // Binds the event handlers; call before any method that may fire events.
+  void setEvents(ControlEvents events);
+
+  // Methods.
+  bool CheckPlayer();
+  void Disconnect();
+  bool SetWindowHandle(int32_t handle);
+  void Stop();
+  bool RefreshExternalMemory();
+  int32_t GetFileCountInExternalMemory();
+  QString GetFileNameInExternalMemory(int32_t index);
+  int32_t GetFileSizeInExternalMemory(int32_t index);
+  int32_t GetFreeSpaceInExternalMemory();
+  int32_t GetTotalSpaceInExternalMemory();
+  bool CopyToExternalMemory(const QString& source, const QString& target);
+  bool CopyFromExternalMemory(const QString& source, const QString& target);
+  bool DeleteFileInExternalMemory(const QString& name);
+  bool FormatExternalMemory();
+  bool RenameInExternalMemory(const QString& from, const QString& to);
+  bool ReplaceInExternalMemory(const QString& name, int32_t position);
+
+  // Properties.
+  int32_t ConTimeOut();
+  void setConTimeOut(int32_t value);
+  int32_t FormatTimeOut();
+  void setFormatTimeOut(int32_t value);
+  int32_t WriteTimeOut();
+  void setWriteTimeOut(int32_t value);
+  int32_t ReadTimeOut();
+  void setReadTimeOut(int32_t value);
+  int32_t EraseTimeOut();
+  void setEraseTimeOut(int32_t value);
+  int32_t FileInfoTimeOut();
+  void setFileInfoTimeOut(int32_t value);
+  int32_t Retry();
+  void setRetry(int32_t value);
+  int32_t ReplaceTimeOut();
+  void setReplaceTimeOut(int32_t value);
+  int32_t RenameTimeOut();
+  void setRenameTimeOut(int32_t value);
+  int32_t USBICG();
+  void setUSBICG(int32_t value);
+  int32_t USBIBG();
+  void setUSBIBG(int32_t value);
+  bool ECP();
+  void setECP(bool value);
+  bool EPP();
+  void setEPP(bool value);
+  bool Byte();
+  void setByte(bool value);
+  bool USB();
+  void setUSB(bool value);
+  bool SC4ToWAV();
+  void setSC4ToWAV(bool value);
+  bool AutoRefresh();
+  void setAutoRefresh(bool value);
+  bool Card();
+  QString PlayerVersion();
+  QString StationVersion();
+
+ private:
+  explicit PlayerControl(plyrlink_control* control);
+  struct Call;
+  static void deliver(void* context, int32_t dispid, const void* args, uint32_t count);
+
+  plyrlink_control* control_;
+  int32_t cookie_ = 0;
+  ControlEvents events_;
+};
+
+}  // namespace explorer

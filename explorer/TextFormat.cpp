@@ -1,0 +1,23 @@
+#include "TextFormat.h"
+
+#include <QLocale>
+
+namespace explorer {
+
+QString FormatThousands(int64_t number) {
+  const bool negative = number < 0;
+  const QString digits =
+      QString::number(negative ? -static_cast<uint64_t>(number) : static_cast<uint64_t>(number));
+  QString grouped;
+  for (qsizetype i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += u',';
+    grouped += digits[i];
+  }
+  return negative ? u'-' + grouped : grouped;
+}
+
+QString generalDecimal(double value) {
+  return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+}  // namespace explorer
