@@ -13,14 +13,15 @@ class Pauser {
   virtual ~Pauser() = default;
   // Waits ms milliseconds on the calling thread (an operation's).
   virtual void pause(int32_t ms) = 0;
+  // Ends every pause under way and every later one at once (the window is closing).
+  virtual void cancel() {}
 };
 
-// Sleeps for real; cancel() ends every pause under way and every later one at once, so that the
-// window can close without waiting out an operation's pauses.
+// Sleeps for real.
 class RealPauser final : public Pauser {
  public:
   void pause(int32_t ms) override;
-  void cancel();
+  void cancel() override;
 
  private:
   std::mutex mutex_;

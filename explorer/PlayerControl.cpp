@@ -75,6 +75,7 @@ PlayerControl::PlayerControl(plyrlink_control* control) : control_(control) {}
 
 PlayerControl::~PlayerControl() {
   if (cookie_ != 0) plyrlink_unadvise(control_, cookie_);
+  plyrlink_set_site(control_, nullptr, nullptr);
   plyrlink_release(control_);
 }
 
@@ -88,6 +89,13 @@ void PlayerControl::setEvents(ControlEvents events) {
         deliver(context, dispid, args, count);
       },
       this, &cookie_);
+  plyrlink_set_site(
+      control_,
+      [](void* context, const char* text, const char* caption) {
+        const auto& handler = static_cast<PlayerControl*>(context)->events_.onMessageBox;
+        if (handler) handler(QString::fromUtf8(text), QString::fromUtf8(caption));
+      },
+      this);
 }
 
 void PlayerControl::deliver(void* context, int32_t dispid, const void* rawArgs, uint32_t count) {

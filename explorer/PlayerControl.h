@@ -34,6 +34,8 @@ struct ControlEvents {
   std::function<void(int32_t current, int32_t total, double bps)> onSend;
   std::function<void(int32_t current, int32_t total, double bps)> onCopy;
   std::function<void()> onStop;
+  // The control's message boxes (a text and a caption).
+  std::function<void(const QString& text, const QString& caption)> onMessageBox;
 };
 
 class PlayerControl {
@@ -47,7 +49,7 @@ class PlayerControl {
   PlayerControl(const PlayerControl&) = delete;
   PlayerControl& operator=(const PlayerControl&) = delete;
 
-  // Binds the event handlers; call before any method that may fire events.
+  // Binds the event handlers and the message-box site; call while no method runs.
   void setEvents(ControlEvents events);
 
   // Methods.
