@@ -1,0 +1,65 @@
+// The copy of selected player files to the PC: the first target is asked for, the later files go
+// to the same folder without asking unless a file of that name is already there.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "ExplorerWindow.h"
+#include "OperationBodies.h"
+#include "Pauser.h"
+#include "PlayerControl.h"
+#include "TransferNames.h"
+
+namespace explorer {
+
+namespace {
+
+// The target the user picks in the save dialog, with the player file's extension when the chosen
+// name has none; empty when the user cancels.
+QString askTarget(ExplorerWindow& window, const QString& suggested, const QString& playerName) {
+  const QString chosen = window.askSaveTarget(suggested);
+  return chosen.isEmpty() ? chosen : withPlayerExtension(chosen, playerName);
+}
+
+bool existsOnPc(const QString& path) {
+  const QFileInfo info(path);
+  return info.exists() || info.isSymLink();
+}
+
+}  // namespace
+
+void runCopyToPc(const OperationContext& context, const QStringList& captions) {
+  ExplorerWindow& window = context.window;
+  guarded(context, [&] {
+    QString folder;
+    for (const QString& name : captions) {
+      window.EnableUi(false);
+      window.ShowFileInfo(kPlayerFileKind, name);
+      const QString pcName = safePcFileName(name);
+      QString target;
+      if (folder.isEmpty()) {
+        target = askTarget(window, pcName, name);
+        if (target.isEmpty()) continue;
+        folder = QFileInfo(target).absolutePath();
+      } else {
+        const QString inFolder = QDir(folder).filePath(pcName);
+        target = existsOnPc(inFolder) ? askTarget(window, inFolder, name) : inFolder;
+        if (target.isEmpty()) continue;
+      }
+      if (!context.control.CopyFromExternalMemory(name, target)) {
+        if (existsOnPc(target)) QFile::remove(target);
+        break;
+      }
+      showMaxRate(context, false);
+      context.pauser.pause(3000);
+    }
+  });
+  guarded(context, [&] {
+    window.ShowMemoryTotals();
+    window.HideProgress();
+  });
+  finish(context);
+}
+
+}  // namespace explorer

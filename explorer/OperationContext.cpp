@@ -1,0 +1,55 @@
+#include "OperationContext.h"
+
+#include <QtGlobal>
+#include <exception>
+
+#include "ExplorerWindow.h"
+#include "OperationState.h"
+#include "PlayerControl.h"
+#include "TextFormat.h"
+
+namespace explorer {
+
+bool listAgain(const OperationContext& context) { return context.control.RefreshExternalMemory(); }
+
+void show(const OperationContext& context) {
+  context.window.FillFileList();
+  context.window.ShowMemoryTotals();
+}
+
+void showMaxRate(const OperationContext& context, bool blankBeforeUnit) {
+  context.window.setStatusPanel(
+      2, QStringLiteral("MAX ") + generalDecimal(context.window.maxRate()) +
+             (blankBeforeUnit ? QStringLiteral(" kbps") : QStringLiteral("kbps")));
+}
+
+void finish(const OperationContext& context) {
+  context.window.EnableUi(true);
+  context.window.setStatusPanel(1, kWaitingText);
+  context.window.setUiBusy(false);
+  context.state.busy = false;
+}
+
+namespace {
+
+// Runs steps and logs whatever they throw; returns false when they threw.
+bool shielded(const char* name, const std::function<void()>& steps) {
+  try {
+    steps();
+    return true;
+  } catch (const std::exception& error) {
+    qWarning("explorer: %s: %s", name, error.what());
+  } catch (...) {
+    qWarning("explorer: %s: an unknown exception", name);
+  }
+  return false;
+}
+
+}  // namespace
+
+void guarded(const OperationContext& context, const std::function<void()>& body,
+             const std::function<void()>& onException) {
+  if (!shielded(context.name, body) && onException) shielded(context.name, onException);
+}
+
+}  // namespace explorer
