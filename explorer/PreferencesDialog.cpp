@@ -80,7 +80,8 @@ const char* const kCodecText =
 PreferencesDialog::PreferencesDialog(PlayerControl& control, QWidget* parent)
     : QDialog(parent), control_(control) {
   setWindowTitle(QStringLiteral("Preferences"));
-  QFont font(QStringLiteral("Arial"));
+  QFont font;
+  font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
   font.setPixelSize(12);
   setFont(font);
 
