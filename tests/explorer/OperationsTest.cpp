@@ -340,6 +340,31 @@ class OperationsTest : public QObject {
     QVERIFY(!bench.operations->busy());
   }
 
+  void failedCopyToPcRemovesTheTargetAndStops() {
+    OperationsBench bench;
+    QString error;
+    QVERIFY2(bench.start(&error), qPrintable(error));
+    QVERIFY(bench.putOnCard({bench.rig.makePcFile(QStringLiteral("A.mp3"), 30000)}));
+    const QString out = bench.rig.path(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    // The user confirmed replacing a file of that name; the player no longer has the file.
+    const QString target = out + QStringLiteral("/Gone.mp3");
+    QFile existing(target);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    bench.window->scriptAnswers({target, out + QStringLiteral("/A.mp3")});
+
+    bench.operations->startCopyToPc({QStringLiteral("Gone.mp3"), QStringLiteral("A.mp3")});
+    bench.operations->waitForAll();
+
+    QCOMPARE(bench.window->callsStartingWith(QStringLiteral("ask ")),
+             QStringList{QStringLiteral("ask Gone.mp3")});
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    QCOMPARE(bench.window->callsStartingWith(QStringLiteral("ShowFileInfo")).size(), 1);
+    QCOMPARE(bench.pauser.pauses(), QList<int>());
+    QVERIFY(!bench.operations->busy());
+  }
+
   void replaceOrderFollowsTheDragDirection_data() {
     QTest::addColumn<QList<int>>("rows");
     QTest::addColumn<int>("dropIndex");
@@ -533,6 +558,32 @@ class OperationsTest : public QObject {
     for (qsizetype i = 0; i < rest.size(); ++i)
       QVERIFY2(rest.at(i).startsWith(after.at(i)), qPrintable(rest.join(QStringLiteral(" | "))));
     QVERIFY(!bench.operations->busy());
+  }
+
+  void destructionWaitsForTheRunningOperation() {
+    OperationsBench bench;
+    QString error;
+    QVERIFY2(bench.start(&error), qPrintable(error));
+    const QStringList songs = makeSongs(bench, 3, qint64(4) * 1048576);
+    std::atomic<bool> sending{false};
+    ControlEvents events;
+    events.onSend = [&](int32_t, int32_t, double) { sending = true; };
+    bench.control->setEvents(events);
+
+    bench.operations->startCopyMultipleFiles(songs);
+    QTRY_VERIFY_WITH_TIMEOUT(sending, 30000);
+    bench.operations.reset();
+
+    // Nothing reaches the window once the operations are gone.
+    std::atomic<bool> late{false};
+    bench.window->setHook([&](const QString&) { late = true; });
+    const QStringList calls = bench.window->calls();
+    QCOMPARE(calls.mid(calls.size() - 3),
+             (QStringList{QStringLiteral("EnableUi on"), QStringLiteral("panel 1: Waiting..."),
+                          QStringLiteral("UiBusy 0")}));
+    QTest::qWait(100);
+    QVERIFY(!late);
+    QCOMPARE(bench.window->calls().size(), calls.size());
   }
 
   void stopFromAnotherThreadEndsACopy() {
