@@ -6,14 +6,14 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <vector>
 
 class QAbstractItemView;
-class QListView;
+class QItemSelectionModel;
 class QMimeData;
 class QStackedWidget;
-class QTreeView;
 
 namespace explorer {
 
@@ -68,6 +68,18 @@ class FileListView : public QWidget {
   void dragOverRow(int row);
   void internalDropped();
   void contextMenuRequested(const QPoint& globalPosition);
+
+ private:
+  void addView(QAbstractItemView* view);
+  void abandonRename();
+
+  FileListModel* model_ = nullptr;
+  QItemSelectionModel* selection_ = nullptr;
+  QStackedWidget* stack_ = nullptr;
+  std::array<QAbstractItemView*, 4> views_{};  // by ViewStyle
+  ViewStyle style_ = ViewStyle::Report;
+  bool dragAccept_ = false;
+  DropNotify onShellDrop_;
 };
 
 }  // namespace explorer

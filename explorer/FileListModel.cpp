@@ -1,0 +1,98 @@
+#include "FileListModel.h"
+
+#include <QCoreApplication>
+#include <QIcon>
+#include <QMimeData>
+#include <array>
+#include <utility>
+
+#include "FileTypeIcons.h"
+
+namespace explorer {
+
+namespace {
+
+const std::array<QIcon, kFileTypeIconCount>& icons() {
+  static const std::array<QIcon, kFileTypeIconCount> all = [] {
+    std::array<QIcon, kFileTypeIconCount> made;
+    for (int kind = 0; kind < kFileTypeIconCount; ++kind)
+      made[static_cast<size_t>(kind)] = fileTypeIcon(kind);
+    return made;
+  }();
+  return all;
+}
+
+}  // namespace
+
+const QString FileListModel::kDragMimeType = QStringLiteral("application/x-playerexplorer-items");
+
+FileListModel::FileListModel(QObject* parent)
+    : QAbstractTableModel(parent),
+      dragTag_(QByteArray::number(QCoreApplication::applicationPid()) + ':' +
+               QByteArray::number(reinterpret_cast<quintptr>(this), 16)) {}
+
+void FileListModel::setItems(std::vector<FileListItem> items) {
+  beginResetModel();
+  items_ = std::move(items);
+  endResetModel();
+}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(items_.size());
+}
+
+int FileListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const FileListItem& item = items_[static_cast<size_t>(index.row())];
+  const bool caption = index.column() == CaptionColumn;
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+      return caption ? item.caption : item.sizeText;
+    case Qt::DecorationRole:
+      if (!caption) return {};
+      return icons()[static_cast<size_t>(
+          item.icon >= 0 && item.icon < kFileTypeIconCount ? item.icon : kOtherFileIcon)];
+    case Qt::TextAlignmentRole:
+      return caption ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+      return {};
+  }
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal) return {};
+  if (role == Qt::DisplayRole)
+    return section == CaptionColumn ? QStringLiteral("File name") : QStringLiteral("Size");
+  if (role == Qt::TextAlignmentRole && section == SizeColumn)
+    return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+  return {};
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::ItemIsDropEnabled;
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
+                        Qt::ItemIsDropEnabled | Qt::ItemNeverHasChildren;
+  if (index.column() == CaptionColumn) flags |= Qt::ItemIsEditable;
+  return flags;
+}
+
+QStringList FileListModel::mimeTypes() const { return {kDragMimeType}; }
+
+QMimeData* FileListModel::mimeData(const QModelIndexList&) const {
+  auto* data = new QMimeData;
+  data->setData(kDragMimeType, dragTag_);
+  return data;
+}
+
+Qt::DropActions FileListModel::supportedDragActions() const { return Qt::MoveAction; }
+
+Qt::DropActions FileListModel::supportedDropActions() const {
+  return Qt::MoveAction | Qt::CopyAction;
+}
+
+}  // namespace explorer

@@ -1,0 +1,45 @@
+#pragma once
+// The file list's items as a table: the caption (editable in place, though an edit never changes
+// the model: the owner renames on the player and lists again) and the size text. Drags of its
+// items carry a tag naming the list they come from, so that a drop can tell its own items from
+// files of a file manager.
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+#include "FileListView.h"
+
+namespace explorer {
+
+class FileListModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  enum Column { CaptionColumn, SizeColumn, ColumnCount };
+  static const QString kDragMimeType;
+
+  explicit FileListModel(QObject* parent = nullptr);
+
+  void setItems(std::vector<FileListItem> items);
+  const std::vector<FileListItem>& items() const { return items_; }
+  // What this model's drags carry, unique to the model within the machine.
+  const QByteArray& dragTag() const { return dragTag_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDragActions() const override;
+  Qt::DropActions supportedDropActions() const override;
+
+ private:
+  std::vector<FileListItem> items_;
+  QByteArray dragTag_;
+};
+
+}  // namespace explorer
