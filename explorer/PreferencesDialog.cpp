@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -86,6 +87,7 @@ PreferencesDialog::PreferencesDialog(PlayerControl& control, QWidget* parent)
   setFont(font);
 
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
   pages_ = new QTabWidget(this);
   pages_->addTab(makeCommunicationPage(), QStringLiteral("Comm&unication"));
   pages_->addTab(makeVoicePage(), QStringLiteral("&Voice Recording"));
@@ -102,7 +104,9 @@ PreferencesDialog::PreferencesDialog(PlayerControl& control, QWidget* parent)
 QWidget* PreferencesDialog::makeCommunicationPage() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(8, 8, 8, 8);
   auto* grid = new QGridLayout;
+  grid->setVerticalSpacing(4);
   layout->addLayout(grid);
   for (size_t i = 0; i < kFields.size(); ++i) {
     const FieldSpec& spec = kFields[i];
@@ -130,12 +134,15 @@ QWidget* PreferencesDialog::makeCommunicationPage() {
     devices_->addButton(button, static_cast<int>(i));
     groupLayout->addWidget(button, 0, static_cast<int>(i));
   }
-  layout->addWidget(group);
+  groupLayout->setContentsMargins(8, 2, 8, 2);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(group, 1);
 
   auto* screen = new QCheckBox(QStringLiteral("&Screen"), page);
   screen->setObjectName(QStringLiteral("cbScreen"));
   screen->setEnabled(false);
-  layout->addWidget(screen);
+  bottom->addWidget(screen);
+  layout->addLayout(bottom);
   layout->addStretch();
   return page;
 }
