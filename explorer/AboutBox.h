@@ -24,6 +24,8 @@ class AboutBox : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Escape follows the rule of a click: it closes the box only while the timer is not running.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void pictureClicked();

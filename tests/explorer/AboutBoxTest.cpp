@@ -146,6 +146,23 @@ class AboutBoxTest : public QObject {
     QCOMPARE(box.isVisible(), !closes);
   }
 
+  void escapeFollowsTheClickRule_data() {
+    QTest::addColumn<bool>("armed");
+    QTest::newRow("timer running") << true;
+    QTest::newRow("timer not running") << false;
+  }
+  void escapeFollowsTheClickRule() {
+    QFETCH(bool, armed);
+    explorertest::ExplorerRig rig;
+    auto control = PlayerControl::create(nullptr);
+    QVERIFY(control);
+    AboutBox box(*control);
+    if (armed) box.armCloseTimer();
+    box.show();
+    QTest::keyClick(&box, Qt::Key_Escape);
+    QCOMPARE(box.isVisible(), armed);
+  }
+
   void timerClosesTheBoxOnceAndThenClicksDo() {
     explorertest::ExplorerRig rig;
     auto control = PlayerControl::create(nullptr);
