@@ -447,6 +447,37 @@ class OperationsTest : public QObject {
     QVERIFY(!bench.operations->busy());
   }
 
+  void refreshesFillTheList_data() {
+    QTest::addColumn<bool>("fromScratch");
+    QTest::newRow("start-up refresh") << true;
+    QTest::newRow("list refresh") << false;
+  }
+  void refreshesFillTheList() {
+    QFETCH(bool, fromScratch);
+    OperationsBench bench;
+    QString error;
+    QVERIFY2(bench.start(&error), qPrintable(error));
+    QVERIFY(bench.putOnCard(makeSongs(bench, 2)));
+    const QStringList card = bench.cardListing();
+    QCOMPARE(card.size(), 2);
+
+    if (fromScratch)
+      bench.operations->startRefresh();
+    else
+      bench.operations->startGetFileInfo();
+    bench.operations->waitForAll();
+
+    QCOMPARE(bench.window->listing(), card);
+    QCOMPARE(bench.window->callsStartingWith(QStringLiteral("ShowMemoryTotals")).size(), 1);
+    QCOMPARE(bench.pauser.pauses(), QList<int>());
+    QCOMPARE(bench.control->Retry(), 0);
+    QCOMPARE(bench.window->callsStartingWith(QStringLiteral("SuppressErrors")),
+             fromScratch ? (QStringList{QStringLiteral("SuppressErrors 1"),
+                                        QStringLiteral("SuppressErrors 0")})
+                         : QStringList());
+    QVERIFY(!bench.operations->busy());
+  }
+
   void formatEmptiesTheCard() {
     OperationsBench bench;
     QString error;
