@@ -47,8 +47,11 @@ void runCopyToPc(const OperationContext& context, const QStringList& captions) {
         target = existsOnPc(inFolder) ? askTarget(window, inFolder, name) : inFolder;
         if (target.isEmpty()) continue;
       }
+      // A failed copy removes what it left, but never a file that was there before: the control
+      // replaces a target only once the whole file has arrived, so an older file is still whole.
+      const bool existedBefore = existsOnPc(target);
       if (!context.control.CopyFromExternalMemory(name, target)) {
-        if (existsOnPc(target)) QFile::remove(target);
+        if (!existedBefore && existsOnPc(target)) QFile::remove(target);
         break;
       }
       showMaxRate(context, false);

@@ -340,7 +340,7 @@ class OperationsTest : public QObject {
     QVERIFY(!bench.operations->busy());
   }
 
-  void failedCopyToPcRemovesTheTargetAndStops() {
+  void failedCopyToPcStopsAndKeepsAnOlderFile() {
     OperationsBench bench;
     QString error;
     QVERIFY2(bench.start(&error), qPrintable(error));
@@ -351,6 +351,7 @@ class OperationsTest : public QObject {
     const QString target = out + QStringLiteral("/Gone.mp3");
     QFile existing(target);
     QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("the user's older file");
     existing.close();
     bench.window->scriptAnswers({target, out + QStringLiteral("/A.mp3")});
 
@@ -359,7 +360,11 @@ class OperationsTest : public QObject {
 
     QCOMPARE(bench.window->callsStartingWith(QStringLiteral("ask ")),
              QStringList{QStringLiteral("ask Gone.mp3")});
-    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    // Nothing half-received is left, and the older file is still whole.
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{QStringLiteral("Gone.mp3")});
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("the user's older file"));
     QCOMPARE(bench.window->callsStartingWith(QStringLiteral("ShowFileInfo")).size(), 1);
     QCOMPARE(bench.pauser.pauses(), QList<int>());
     QVERIFY(!bench.operations->busy());
