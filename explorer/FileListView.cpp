@@ -184,6 +184,8 @@ void FileListView::setViewStyle(ViewStyle style) {
   const bool focused = currentView() && currentView()->hasFocus();
   style_ = style;
   stack_->setCurrentWidget(currentView());
+  // Focus given to the list goes to the view shown.
+  setFocusProxy(currentView());
   if (selection_->currentIndex().isValid()) currentView()->scrollTo(selection_->currentIndex());
   if (focused) currentView()->setFocus();
 }

@@ -164,7 +164,7 @@ void MainWindow::buildMenus() {
   }
   environmentMenu_->addSeparator();
   environmentMenu_->addAction(QStringLiteral("&Options"), QKeySequence(Qt::CTRL | Qt::Key_O), this,
-                              [this] { preferences_->openFromControl(); });
+                              [this] { preferences_->exec(); });
 
   helpMenu_ = menuBar()->addMenu(QStringLiteral("&Help"));
   const std::pair<const char*, const char*> sites[] = {
@@ -275,7 +275,8 @@ void MainWindow::buildStatusBar() {
   for (int i = 0; i < 3; ++i) {
     panels_[i] = new QLabel(bar);
     panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-    if (widths[i] > 0) panels_[i]->setFixedWidth(widths[i]);
+    // At least the widths of the design; a longer rate text widens its panel instead of being cut.
+    if (widths[i] > 0) panels_[i]->setMinimumWidth(widths[i]);
     if (i == 2) panels_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bar->addWidget(panels_[i], i == 0 ? 1 : 0);
   }

@@ -52,6 +52,14 @@ class MainWindow : public QMainWindow, public ExplorerWindow {
   void setSuppressErrors(bool suppress) override { suppressErrors_.store(suppress); }
   QString askSaveTarget(const QString& suggested) override;
 
+  // The control's event handlers, called on the thread that fires the event.
+  void myVoxaError(int32_t code, const QString& message);
+  void myVoxaMessage(const QString& message);
+  void myVoxaReceive(int32_t current, int32_t total, double bps);
+  void myVoxaSend(int32_t current, int32_t total, double bps);
+  void myVoxaCopy(int32_t current, int32_t total, double bps);
+  void myVoxaStop();
+
   Operations& operations() { return *operations_; }
   FileListView& fileList() { return *fileList_; }
   ProgressPanel& progressPanel() { return *progress_; }
@@ -59,6 +67,10 @@ class MainWindow : public QMainWindow, public ExplorerWindow {
   PreferencesDialog& preferences() { return *preferences_; }
   bool uiBusy() const { return uiBusy_.load(); }
   QString statusPanelText(int panel) const;
+
+ signals:
+  // A status-bar panel shows a new text (on the window thread).
+  void statusPanelChanged(int panel, const QString& text);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,10 +1,12 @@
 // What the user's clicks, keys and drops start.
 
+#include <QActionGroup>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>

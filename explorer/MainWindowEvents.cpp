@@ -21,35 +21,53 @@ constexpr double kShownRateLimit = 102400;
 
 void MainWindow::bindControlEvents() {
   ControlEvents events;
-  events.onError = [this](int32_t code, const QString& message) {
-    if (suppressErrors_) return;
-    if (code == kErrorSameFileExists) {
-      setStatusPanel(0, message);
-      control_.Stop();
-    } else if (code == kErrorPortUnstable) {
-      setStatusPanel(0, QStringLiteral("통신 에러 복구중입니다."));
-    } else {
-      setStatusPanel(0, message);
-    }
-  };
-  events.onMessage = [this](const QString& message) { setStatusPanel(0, message); };
+  events.onError = [this](int32_t code, const QString& message) { myVoxaError(code, message); };
+  events.onMessage = [this](const QString& message) { myVoxaMessage(message); };
   events.onSend = [this](int32_t current, int32_t total, double bps) {
-    progressEvent(current, total, bps, QStringLiteral(" bytes sent"), true);
+    myVoxaSend(current, total, bps);
   };
   events.onReceive = [this](int32_t current, int32_t total, double bps) {
-    progressEvent(current, total, bps, QStringLiteral(" bytes received"), true);
+    myVoxaReceive(current, total, bps);
   };
   events.onCopy = [this](int32_t current, int32_t total, double bps) {
-    progressEvent(current, total, bps, QStringLiteral(" bytes processed"), false);
+    myVoxaCopy(current, total, bps);
   };
-  events.onStop = [this] {
-    EnableUi(true);
-    uiBusy_ = false;
-  };
+  events.onStop = [this] { myVoxaStop(); };
   events.onMessageBox = [this](const QString& text, const QString& caption) {
     post([this, text, caption] { showControlMessage(text, caption); });
   };
   control_.setEvents(std::move(events));
+}
+
+void MainWindow::myVoxaError(int32_t code, const QString& message) {
+  if (suppressErrors_) return;
+  if (code == kErrorSameFileExists) {
+    setStatusPanel(0, message);
+    control_.Stop();
+  } else if (code == kErrorPortUnstable) {
+    setStatusPanel(0, QStringLiteral("통신 에러 복구중입니다."));
+  } else {
+    setStatusPanel(0, message);
+  }
+}
+
+void MainWindow::myVoxaMessage(const QString& message) { setStatusPanel(0, message); }
+
+void MainWindow::myVoxaSend(int32_t current, int32_t total, double bps) {
+  progressEvent(current, total, bps, QStringLiteral(" bytes sent"), true);
+}
+
+void MainWindow::myVoxaReceive(int32_t current, int32_t total, double bps) {
+  progressEvent(current, total, bps, QStringLiteral(" bytes received"), true);
+}
+
+void MainWindow::myVoxaCopy(int32_t current, int32_t total, double bps) {
+  progressEvent(current, total, bps, QStringLiteral(" bytes processed"), false);
+}
+
+void MainWindow::myVoxaStop() {
+  EnableUi(true);
+  uiBusy_ = false;
 }
 
 void MainWindow::progressEvent(int32_t current, int32_t total, double bps, const QString& what,

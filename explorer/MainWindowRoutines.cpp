@@ -1,8 +1,10 @@
 // The window routines the background operations call from their threads.
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <future>
 
 #include "FileListView.h"
@@ -113,6 +115,8 @@ void MainWindow::EnableUi(bool on) {
     for (QMenu* menu : {fileMenu_, environmentMenu_, helpMenu_}) menu->menuAction()->setEnabled(on);
     fileList_->setEnabled(on);
     stopButton_->setEnabled(true);
+    // Disabling took the keyboard focus from the list; give it back so the keys work again.
+    if (on && isActiveWindow() && !QApplication::activeModalWidget()) fileList_->setFocus();
     update();
   });
 }
@@ -152,7 +156,10 @@ void MainWindow::Repaint() {
 }
 
 void MainWindow::setStatusPanel(int panel, const QString& text) {
-  post([this, panel, text] { panels_[panel]->setText(text); });
+  post([this, panel, text] {
+    panels_[panel]->setText(text);
+    emit statusPanelChanged(panel, text);
+  });
 }
 
 void MainWindow::setFileLabels(const QString& name, const QString& size) {

@@ -1,8 +1,12 @@
 #include "TextFormat.h"
 
-#include <QLocale>
-
 namespace explorer {
+namespace {
+
+// The general form: fixed notation unless the exponent is below -4 or from 15 up.
+constexpr int kSignificantDigits = 15;
+
+}  // namespace
 
 QString FormatThousands(int64_t number) {
   const bool negative = number < 0;
@@ -16,8 +20,6 @@ QString FormatThousands(int64_t number) {
   return negative ? u'-' + grouped : grouped;
 }
 
-QString generalDecimal(double value) {
-  return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
+QString generalDecimal(double value) { return QString::number(value, 'g', kSignificantDigits); }
 
 }  // namespace explorer

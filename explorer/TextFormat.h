@@ -8,7 +8,7 @@ namespace explorer {
 
 // 1234567 as "1,234,567".
 QString FormatThousands(int64_t number);
-// A rate as the shortest decimal text that reads back as the same number ("1234.5", "0.25").
+// A rate in general decimal form with up to 15 significant digits ("1234.5", "200000").
 QString generalDecimal(double value);
 
 }  // namespace explorer

@@ -41,7 +41,6 @@ class PlayerControlTest : public QObject {
       QVERIFY(current <= total);
     };
 
-
     control->setEvents(events);
     QVERIFY(control->RefreshExternalMemory());
     bool copied = false;
@@ -76,6 +75,8 @@ class PlayerControlTest : public QObject {
     QCOMPARE(explorer::generalDecimal(1234.5), QStringLiteral("1234.5"));
     QCOMPARE(explorer::generalDecimal(0.1), QStringLiteral("0.1"));
     QCOMPARE(explorer::generalDecimal(65536), QStringLiteral("65536"));
+    QCOMPARE(explorer::generalDecimal(200000), QStringLiteral("200000"));
+    QCOMPARE(explorer::generalDecimal(1.0 / 3), QStringLiteral("0.333333333333333"));
   }
 };
 

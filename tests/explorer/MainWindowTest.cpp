@@ -1,0 +1,359 @@
+// The main window as a user meets it: the real window on the offscreen platform, driven through
+// its buttons, keys and dialogs, with the real control on the simulated player.
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "CardOracle.h"
+#include "ExplorerRig.h"
+#include "FileListView.h"
+#include "MainWindow.h"
+#include "Operations.h"
+#include "PlayerControl.h"
+#include "ProgressPanel.h"
+#include "RecordingPauser.h"
+
+using explorer::MainWindow;
+using explorer::PlayerControl;
+using explorertest::ExplorerRig;
+
+namespace {
+
+// A running explorer: the control with the given files already on the card, then the window,
+// shown, with its start-up refresh finished.
+struct Explorer {
+  explicit Explorer(const std::vector<std::pair<QString, qint64>>& cardFiles = {}) {
+    QString error;
+    control = PlayerControl::create(&error);
+    if (!control) qFatal("no control: %s", qPrintable(error));
+    if (!cardFiles.empty()) {
+      control->RefreshExternalMemory();
+      for (const auto& [name, size] : cardFiles)
+        if (!control->CopyToExternalMemory(rig.makePcFile(name, size), name))
+          qFatal("could not put %s on the card", qPrintable(name));
+    }
+    window = std::make_unique<MainWindow>(*control, pauser);
+  }
+  ~Explorer() { window.reset(); }
+
+  void showAndSettle() {
+    window->show();
+    settle();
+  }
+  // Waits for the operations and carries out the window changes they posted.
+  void settle() {
+    QTRY_VERIFY_WITH_TIMEOUT(!window->operations().busy(), 60000);
+    window->operations().waitForAll();
+    QCoreApplication::processEvents();
+  }
+  QString label(const char* name) const {
+    return window->findChild<QLabel*>(QString::fromLatin1(name))->text();
+  }
+  QAction* action(const char* name) const {
+    return window->findChild<QAction*>(QString::fromLatin1(name));
+  }
+  // Clicks a tool-bar button as the user does.
+  void click(const char* actionName) {
+    QToolBar* bar = window->findChild<QToolBar*>();
+    QTest::mouseClick(bar->widgetForAction(action(actionName)), Qt::LeftButton);
+  }
+  QAbstractItemView* view() const { return window->fileList().currentView(); }
+  void clickRow(int row) {
+    const QRect cell = view()->visualRect(view()->model()->index(row, 0));
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cell.center());
+  }
+  QStringList cardNames() {
+    QStringList names;
+    control->RefreshExternalMemory();
+    for (int32_t i = 0; i < control->GetFileCountInExternalMemory(); ++i)
+      names << control->GetFileNameInExternalMemory(i);
+    return names;
+  }
+
+  ExplorerRig rig;
+  explorertest::RecordingPauser pauser;
+  std::unique_ptr<PlayerControl> control;
+  std::unique_ptr<MainWindow> window;
+};
+
+// Answers the next file dialog by typing names into its file-name field; counts the dialogs.
+class DialogAnswerer : public QObject {
+ public:
+  DialogAnswerer(QString folder, QString typed)
+      : folder_(std::move(folder)), typed_(std::move(typed)) {
+    connect(&poll_, &QTimer::timeout, this, [this] { answer(); });
+    poll_.start(10);
+  }
+  int answered() const { return answered_; }
+
+ private:
+  void answer() {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || dialog == last_) return;
+    last_ = dialog;
+    ++answered_;
+    dialog->setDirectory(folder_);
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed_);
+    QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+  }
+  QString folder_, typed_;
+  QTimer poll_;
+  QFileDialog* last_ = nullptr;
+  int answered_ = 0;
+};
+
+// Calls back when the watched widget is shown.
+class ShowWatcher : public QObject {
+ public:
+  explicit ShowWatcher(std::function<void()> onShow) : onShow_(std::move(onShow)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) onShow_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> onShow_;
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void memoryOfNoSpaceLeavesTheTotalsEmpty() {
+    // Before any listing the memory's total space is 0.
+    Explorer e;
+    for (const char* label : {"lTotalFiles", "lTotalSpace", "lAvailableFreeSpace"})
+      QCOMPARE(e.label(label), QString());
+    e.showAndSettle();
+    QCOMPARE(e.label("lTotalFiles"), QStringLiteral("0 files listed"));
+  }
+
+  void listsSizesAndTotals() {
+    Explorer e({{QStringLiteral("A.MP3"), 1023}, {QStringLiteral("B.MP3"), 1024}});
+    e.showAndSettle();
+    QCOMPARE(e.window->fileList().count(), 2);
+    QAbstractItemModel* model = e.view()->model();
+    QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("1KB"));
+    QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("2KB"));
+    QCOMPARE(e.label("lTotalFiles"), QStringLiteral("2 files listed"));
+    QVERIFY(e.label("lTotalSpace").endsWith(QStringLiteral("KB")));
+    e.clickRow(1);
+    QCOMPARE(e.label("lFileName"), QStringLiteral("B.MP3"));
+    QCOMPARE(e.label("lFileSize"), QStringLiteral("1,024bytes"));
+  }
+
+  void progressEvents_data() {
+    QTest::addColumn<int>("kind");  // 0 send, 1 receive, 2 copy
+    QTest::addColumn<int>("current");
+    QTest::addColumn<double>("bps");
+    QTest::addColumn<int>("images");
+    QTest::addColumn<QString>("panel0");
+    QTest::addColumn<QString>("panel1");
+    QTest::newRow("half sent") << 0 << 50000 << 1000.0 << 18 << "50,000 bytes sent"
+                               << "1000 kbps";
+    QTest::newRow("fast send") << 0 << 100000 << 102400.0 << 36 << ""
+                               << "";
+    QTest::newRow("received") << 1 << 1000 << 2.5 << 0 << "1,000 bytes received"
+                              << "2.5 kbps";
+    QTest::newRow("fast receive") << 1 << 99999 << 200000.0 << 35 << ""
+                                  << "";
+    QTest::newRow("fast copy") << 2 << 100000 << 200000.0 << 36 << "100,000 bytes processed"
+                               << "200000 kbps";
+  }
+  void progressEvents() {
+    QFETCH(int, kind);
+    QFETCH(int, current);
+    QFETCH(double, bps);
+    QFETCH(int, images);
+    QFETCH(QString, panel0);
+    QFETCH(QString, panel1);
+    Explorer e;
+    // Fired on another thread, as the control fires them during an operation.
+    std::thread([&] {
+      if (kind == 0) e.window->myVoxaSend(current, 100000, bps);
+      if (kind == 1) e.window->myVoxaReceive(current, 100000, bps);
+      if (kind == 2) e.window->myVoxaCopy(current, 100000, bps);
+    }).join();
+    QCoreApplication::processEvents();
+    QCOMPARE(e.window->progressPanel().visibleImages(), images);
+    QCOMPARE(e.window->statusPanelText(0), panel0);
+    QCOMPARE(e.window->statusPanelText(1), panel1);
+    QCOMPARE(e.window->maxRate(), panel1.isEmpty() ? 0.0 : bps);
+  }
+
+  void errorTexts_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("suppressed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("other") << 55 << false << "The file does not exists";
+    QTest::newRow("unstable port") << 35 << false << QStringLiteral("통신 에러 복구중입니다.");
+    QTest::newRow("suppressed") << 55 << true << "";
+  }
+  void errorTexts() {
+    QFETCH(int, code);
+    QFETCH(bool, suppressed);
+    QFETCH(QString, shown);
+    Explorer e;
+    e.window->setSuppressErrors(suppressed);
+    std::thread([&] {
+      e.window->myVoxaError(code, QStringLiteral("The file does not exists"));
+    }).join();
+    QCoreApplication::processEvents();
+    QCOMPARE(e.window->statusPanelText(0), shown);
+  }
+
+  void deleteKeyWhileRenamingDeletesNothing() {
+    Explorer e({{QStringLiteral("KEEP.MP3"), 3000}});
+    e.showAndSettle();
+    e.clickRow(0);
+    QTest::keyClick(e.view(), Qt::Key_F2);
+    QVERIFY(e.window->uiBusy());
+    QTest::keyClick(e.view(), Qt::Key_Delete);
+    QVERIFY(!e.window->operations().busy());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(e.cardNames(), QStringList{QStringLiteral("KEEP.MP3")});
+    // The same key, once the rename is over, deletes.
+    QVERIFY(!e.window->uiBusy());
+    e.clickRow(0);
+    QTest::keyClick(e.view(), Qt::Key_Delete);
+    QVERIFY(e.window->operations().busy());
+    e.settle();
+    QCOMPARE(e.cardNames(), QStringList{});
+  }
+
+  void threeChosenFilesAreCopiedLastFirst() {
+    Explorer e;
+    e.showAndSettle();
+    QStringList typed;
+    for (const char* name : {"ONE.MP3", "TWO.MP3", "THREE.MP3"}) {
+      e.rig.makePcFile(QString::fromLatin1(name), 5000);
+      typed << QStringLiteral("\"%1\"").arg(QString::fromLatin1(name));
+    }
+    DialogAnswerer answerer(e.rig.path(QStringLiteral("pc")), typed.join(u' '));
+    e.click("btnCopyToFlash");
+    e.settle();
+    QCOMPARE(answerer.answered(), 1);
+    QCOMPARE(e.cardNames(), (QStringList{QStringLiteral("THREE.MP3"), QStringLiteral("TWO.MP3"),
+                                         QStringLiteral("ONE.MP3")}));
+    QCOMPARE(e.pauser.pauses(), (QList<int32_t>{3000, 2000, 6000, 2000, 6000, 2000, 6000}));
+    QCOMPARE(e.window->fileList().count(), 3);
+  }
+
+  void failedFirstCopyEndsTheJobAndEnablesTheWindow() {
+    Explorer e({{QStringLiteral("B.MP3"), 4000}});
+    e.showAndSettle();
+    e.rig.makePcFile(QStringLiteral("A.MP3"), 5000);
+    // Two files: the second chosen is copied first, and it is already on the card.
+    DialogAnswerer answerer(e.rig.path(QStringLiteral("pc")),
+                            QStringLiteral("\"A.MP3\" \"B.MP3\""));
+    e.click("btnCopyToFlash");
+    e.settle();
+    QCOMPARE(e.cardNames(), QStringList{QStringLiteral("B.MP3")});
+    QVERIFY(e.control->AutoRefresh());
+    QVERIFY(e.action("btnCopyToFlash")->isEnabled());
+    QVERIFY(e.window->fileList().isEnabled());
+  }
+
+  void twoFilesToThePcAskForAFolderOnce() {
+    Explorer e({{QStringLiteral("A.MP3"), 70000}, {QStringLiteral("B.MP3"), 1500}});
+    e.showAndSettle();
+    e.window->fileList().selectRows({0, 1});
+    const QString target = e.rig.path(QStringLiteral("back"));
+    QDir().mkpath(target);
+    DialogAnswerer answerer(target, QStringLiteral("A.MP3"));
+    e.click("btnCopyToPC");
+    e.settle();
+    QCOMPARE(answerer.answered(), 1);
+    for (const char* name : {"A.MP3", "B.MP3"}) {
+      QFile sent(e.rig.path(QStringLiteral("pc/") + QString::fromLatin1(name)));
+      QFile back(target + u'/' + QString::fromLatin1(name));
+      QVERIFY(sent.open(QIODevice::ReadOnly) && back.open(QIODevice::ReadOnly));
+      QVERIFY(sent.readAll() == back.readAll());
+    }
+  }
+
+  void stopDuringACopyEndsItCleanly() {
+    if (!explorertest::cardToolsPresent()) QSKIP("fsck.fat and mdir are needed to judge the card");
+    Explorer e({{QStringLiteral("KEEP.MP3"), 2000}});
+    e.showAndSettle();
+    e.rig.makePcFile(QStringLiteral("BIG.MP3"), 16 * 1024 * 1024);
+    // The user presses Stop as soon as the progress panel lights its first image.
+    QWidget* firstImage = e.window->progressPanel().image(1);
+    bool pressed = false;
+    auto* pressStop = new ShowWatcher([&] {
+      if (pressed) return;
+      pressed = true;
+      e.click("btnStop");
+    });
+    firstImage->installEventFilter(pressStop);
+    DialogAnswerer answerer(e.rig.path(QStringLiteral("pc")), QStringLiteral("BIG.MP3"));
+    e.click("btnCopyToFlash");
+    e.settle();
+    firstImage->removeEventFilter(pressStop);
+    delete pressStop;
+    QVERIFY(pressed);
+    QCOMPARE(e.window->statusPanelText(0), QStringLiteral("Broken by user"));
+    QVERIFY(e.action("btnCopyToFlash")->isEnabled());
+    QVERIFY(e.window->fileList().isEnabled());
+    QCOMPARE(explorertest::cardFsckProblems(e.rig.cardImage()), QString());
+    QCOMPARE(explorertest::cardRootNames(e.rig.cardImage()),
+             QStringList{QStringLiteral("KEEP.MP3")});
+    // The window and the player go on working.
+    e.click("btnRefresh");
+    e.settle();
+    QCOMPARE(e.window->fileList().count(), 1);
+  }
+
+  void withoutPlayerOnlyTheThirdChecksErrorsAreShown() {
+    ExplorerRig rig;
+    // No simulated player and no port: every check of the player fails.
+    qputenv("PLYRLINK_DEVICE", "none");
+    // The errors one failed check raises, counted on a control of its own.
+    auto probe = PlayerControl::create(nullptr);
+    QVERIFY(probe);
+    std::atomic<int> errorsPerCheck{0};
+    explorer::ControlEvents counting;
+    counting.onError = [&](int32_t, const QString&) { ++errorsPerCheck; };
+    probe->setEvents(counting);
+    QVERIFY(!probe->CheckPlayer());
+    QVERIFY(errorsPerCheck > 0);
+    probe.reset();
+
+    auto control = PlayerControl::create(nullptr);
+    explorertest::RecordingPauser pauser;
+    MainWindow window(*control, pauser);
+    QStringList shown;
+    connect(&window, &MainWindow::statusPanelChanged, this, [&](int panel, const QString& text) {
+      if (panel == 0) shown << text;
+    });
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.operations().busy(), 60000);
+    window.operations().waitForAll();
+    QCoreApplication::processEvents();
+    QCOMPARE(pauser.pauses(), (QList<int32_t>{3000, 3000, 3000}));
+    const QString recovering = QStringLiteral("통신 에러 복구중입니다.");
+    const auto errorTexts = std::count_if(shown.begin(), shown.end(), [&](const QString& text) {
+      return text == recovering || text.startsWith(QStringLiteral("Unable"));
+    });
+    QCOMPARE(errorTexts, errorsPerCheck.load());
+    QCOMPARE(window.fileList().count(), 0);
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
