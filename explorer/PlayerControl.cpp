@@ -176,6 +176,19 @@ bool PlayerControl::SetWindowHandle(int32_t handle) {
   return callBool(control_, PLYRLINK_DISPID_SetWindowHandle, call.args);
 }
 
+int32_t PlayerControl::DeviceChange(int32_t eventCode) {
+  return plyrlink_device_change(control_, eventCode);
+}
+
+std::vector<uint32_t> PlayerControl::usbDeviceTable() {
+  uint32_t count = 0;
+  if (plyrlink_usb_device_table(nullptr, 0, &count) != PLYRLINK_E_BUFFERTOOSMALL) return {};
+  std::vector<uint32_t> ids(count);
+  if (plyrlink_usb_device_table(ids.data(), count, &count) != PLYRLINK_OK) return {};
+  ids.resize(count);
+  return ids;
+}
+
 void PlayerControl::Stop() {
   std::vector<plyrlink_variant> none;
   invoke(control_, PLYRLINK_DISPID_Stop, PLYRLINK_METHOD, none);

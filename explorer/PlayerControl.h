@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 struct plyrlink_control;
 
@@ -49,6 +50,10 @@ class PlayerControl {
   PlayerControl(const PlayerControl&) = delete;
   PlayerControl& operator=(const PlayerControl&) = delete;
 
+  // The USB players the control looks for, vendor id in the high 16 bits and product id in the
+  // low ones; empty when the library cannot tell.
+  static std::vector<uint32_t> usbDeviceTable();
+
   // Binds the event handlers and the message-box site; call while no method runs.
   void setEvents(ControlEvents events);
 
@@ -57,6 +62,8 @@ class PlayerControl {
   void Disconnect();
   bool SetWindowHandle(int32_t handle);
   void Stop();
+  // A device event forwarded from the host (takes the control's turn); the control's answer.
+  int32_t DeviceChange(int32_t eventCode);
   bool RefreshExternalMemory();
   int32_t GetFileCountInExternalMemory();
   QString GetFileNameInExternalMemory(int32_t index);

@@ -123,6 +123,11 @@ PLYRLINK_API int32_t plyrlink_load(plyrlink_control* control, const uint8_t* blo
                                    uint32_t length);
 /* A device event forwarded by the host; the result is what the control answers. */
 PLYRLINK_API int32_t plyrlink_device_change(plyrlink_control* control, int32_t event_code);
+/* The USB players the control looks for, for a host that watches devices come and go: each entry
+ * is the vendor id in the high 16 bits and the product id in the low 16 bits, the built-in table
+ * followed by PLYRLINK_USB_IDS. count receives the number of entries; PLYRLINK_E_BUFFERTOOSMALL
+ * when capacity is smaller (ids may then be null). */
+PLYRLINK_API int32_t plyrlink_usb_device_table(uint32_t* ids, uint32_t capacity, uint32_t* count);
 /* Draws the control into 32-bit pixels (0xAARRGGBB), stride in pixels. */
 PLYRLINK_API int32_t plyrlink_draw(plyrlink_control* control, uint32_t* pixels, int32_t width,
                                    int32_t height, int32_t stride);

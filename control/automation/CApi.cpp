@@ -19,6 +19,7 @@
 #include "Registration.h"
 #include "RegistryFile.h"
 #include "TunelinkCtrl.h"
+#include "link/backends/BackendSettings.h"
 #include "plyrlink.h"
 
 using plyrlink::ArrayBound;
@@ -391,6 +392,20 @@ int32_t plyrlink_draw(plyrlink_control* control, uint32_t* pixels, int32_t width
 
 int32_t plyrlink_show_property_page(plyrlink_control* control) {
   return control ? control->functions->showPropertyPage(control) : PLYRLINK_E_INVALIDARG;
+}
+
+int32_t plyrlink_usb_device_table(uint32_t* ids, uint32_t capacity, uint32_t* count) {
+  if (!count) return PLYRLINK_E_INVALIDARG;
+  try {
+    const std::vector<plyrlink::UsbId> table = plyrlink::usbDeviceTable();
+    *count = static_cast<uint32_t>(table.size());
+    if (!ids || capacity < table.size()) return PLYRLINK_E_BUFFERTOOSMALL;
+    for (const plyrlink::UsbId& id : table)
+      *ids++ = (static_cast<uint32_t>(id.vendor) << 16) | id.product;
+    return PLYRLINK_OK;
+  } catch (...) {
+    return PLYRLINK_E_FAILED;
+  }
 }
 
 int32_t DllRegisterServer(void) {

@@ -1,0 +1,66 @@
+#include "StartUp.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DeviceChangeForwarder.h"
+#include "DeviceWatch.h"
+#include "HandOver.h"
+#include "MainWindow.h"
+#include "NamedLock.h"
+#include "Pauser.h"
+#include "PlayerControl.h"
+
+namespace explorer {
+namespace {
+
+constexpr int kInterlockWaitMs = 5000;
+constexpr int kPresenceWaitMs = 500;
+
+// The first instance: the application, its forms and the message loop.
+int runFirstInstance(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("playerexplorer"));
+  QApplication::setApplicationDisplayName(QStringLiteral("ZEMO Brell MP3 Explorer"));
+  // Ties the windows to the installed launcher entry, whose name is the application title.
+  QGuiApplication::setDesktopFileName(QStringLiteral("playerexplorer"));
+  QString error;
+  std::unique_ptr<PlayerControl> control = PlayerControl::create(&error);
+  if (!control) {
+    QMessageBox::critical(nullptr, QStringLiteral("playerexplorer"), error);
+    return 1;
+  }
+  RealPauser pauser;
+  MainWindow window(*control, pauser);
+  // The control's own form: never shown, kept for the program's life.
+  QWidget controlForm;
+  controlForm.setObjectName(QStringLiteral("ControlFrm"));
+  DeviceChangeForwarder forwarder(*control, window);
+  DeviceWatch watch(PlayerControl::usbDeviceTable(), [&forwarder] { forwarder.deviceChanged(); });
+  window.show();
+  return QApplication::exec();
+}
+
+}  // namespace
+
+int runExplorer(int argc, char* argv[]) {
+  NamedLock presence(kPresenceLockName);
+  NamedLock interlock(kInterlockName);
+  // Without a runtime folder to hold the locks in, instances cannot see each other.
+  if (!presence.usable() || !interlock.usable()) return runFirstInstance(argc, argv);
+  if (!interlock.acquire(kInterlockWaitMs)) return 0;
+  if (!presence.acquire(kPresenceWaitMs)) {
+    // Another instance runs; the interlock stays held until this process ends, so that the next
+    // start checks only after this hand-over.
+    handOver(std::vector<std::string>(argv + 1, argv + argc));
+    return 0;
+  }
+  interlock.close();
+  return runFirstInstance(argc, argv);
+}
+
+}  // namespace explorer
