@@ -37,6 +37,7 @@ class DeviceWatchTest : public QObject {
   void theTableTakesTheSitesIds();
   void onlyPlayersOfTheTableCount_data();
   void onlyPlayersOfTheTableCount();
+  void pluggingThePlayerInListsItsFiles_data();
   void pluggingThePlayerInListsItsFiles();
 };
 
@@ -111,7 +112,15 @@ void DeviceWatchTest::onlyPlayersOfTheTableCount() {
   QCOMPARE(called, calls);
 }
 
+void DeviceWatchTest::pluggingThePlayerInListsItsFiles_data() {
+  QTest::addColumn<int>("events");
+  QTest::newRow("one plug-in") << 1;
+  // A loose plug: events keep coming while the control handles the first ones on its thread.
+  QTest::newRow("a burst of plug-ins and removals") << 21;
+}
+
 void DeviceWatchTest::pluggingThePlayerInListsItsFiles() {
+  QFETCH(int, events);
   explorertest::ExplorerRig rig;
   QString error;
   std::unique_ptr<PlayerControl> control = PlayerControl::create(&error);
@@ -134,11 +143,17 @@ void DeviceWatchTest::pluggingThePlayerInListsItsFiles() {
   {
     explorer::DeviceChangeForwarder forwarder(*control, *window);
     DeviceWatch watch(PlayerControl::usbDeviceTable(), [&forwarder] { forwarder.deviceChanged(); });
-    watch.usbDeviceEvent(QStringLiteral("add"), idsOf(PlayerControl::usbDeviceTable().front()));
+    const UsbIds player = idsOf(PlayerControl::usbDeviceTable().front());
+    for (int i = 0; i < events; ++i)
+      watch.usbDeviceEvent(i % 2 == 0 ? QStringLiteral("add") : QStringLiteral("remove"), player);
     QTRY_COMPARE_WITH_TIMEOUT(view->model()->rowCount(), 1, 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!window->operations().busy(), 60000);
   }
+  // The forwarding has ended; the refreshes it asked for run out.
+  QCoreApplication::processEvents();
+  QTRY_VERIFY_WITH_TIMEOUT(!window->operations().busy(), 60000);
   window->operations().waitForAll();
+  QCoreApplication::processEvents();
+  QCOMPARE(view->model()->rowCount(), 1);
   QCOMPARE(view->model()->index(0, 0).data().toString(), QStringLiteral("Arrival.mp3"));
   window.reset();
 }
