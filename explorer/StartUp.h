@@ -7,9 +7,8 @@ namespace explorer {
 
 inline constexpr const char* kPresenceLockName = "Zemo Communication Presents";
 inline constexpr const char* kInterlockName = "Zemo Communication Interlock";
-inline constexpr const char* kApplicationTitle = "ZA3 Vededaz Aduvudiz";
 
-// The process's exit status; no path shows a message.
+// The process's exit status. Neither the instance check nor the hand-over shows a message.
 int runExplorer(int argc, char* argv[]);
 
 }  // namespace explorer

@@ -13,7 +13,10 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export PLYRLINK_DEVICE="sim:$work/player,clock=virtual"
 export XDG_CONFIG_HOME="$work/config" PLYRLINK_REGISTRY="$work/registry.ini"
+# A runtime folder of its own: an explorer the user has open would make this one a second start.
+export XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$work/config" "$work/back"
+mkdir -m 700 "$work/run"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 head -c 150000 /dev/urandom > "$work/Morning Song.mp3"

@@ -16,6 +16,8 @@ entry="$prefix/share/applications/playerexplorer.desktop"
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
 
 value() { sed -n "s/^$1=//p" "$entry"; }
+# The launcher shows the application's title.
+[[ "$(value Name)" == "ZA3 Vededaz Aduvudiz" ]] || fail "the entry's name is $(value Name)"
 program="$(value Exec | cut -d' ' -f1)"
 [[ -x "$prefix/bin/$program" ]] || fail "Exec names $program, which is not installed"
 icon="$prefix/share/icons/hicolor/scalable/apps/$(value Icon).svg"
