@@ -55,7 +55,10 @@ void bringWindowToFront(uint32_t window) {
   xcb_send_event(connection.get(), 0, screens.data->root,
                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&request));
-  xcb_flush(connection.get());
+  // A round trip before the connection closes: a server that sees the close first may drop the
+  // request still waiting in its buffer.
+  std::free(
+      xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
 }
 
 }  // namespace explorer

@@ -94,12 +94,18 @@ void WindowActivationTest::onlyAnExistingWindowIsActivated() {
 }
 
 void WindowActivationTest::withoutDisplayNothingHappens() {
+  const xcb_window_t window = xcb_generate_id(connection_);
+  xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 100, 80, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
   const QByteArray display = qgetenv("DISPLAY");
   qunsetenv("DISPLAY");
-  explorer::bringWindowToFront(root_);
+  explorer::bringWindowToFront(window);
   qputenv("DISPLAY", display);
   explorer::bringWindowToFront(root_);
   QCOMPARE(nextActivation(), root_);
+  xcb_destroy_window(connection_, window);
+  xcb_flush(connection_);
 }
 
 QTEST_GUILESS_MAIN(WindowActivationTest)
