@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <QtTest>
 #include <memory>
 #include <vector>
+
+#include "RuntimeFolder.h"
 
 namespace {
 
@@ -44,6 +47,8 @@ class StartUpTest : public QObject {
   void secondStartWithoutArgumentsAsksForTheWindow();
   void startAfterKillOpensTheWindow();
   void tenStartsAtOnceLeaveOneInstance();
+  void runtimeFolderFallsBackToAPrivateOne_data();
+  void runtimeFolderFallsBackToAPrivateOne();
 
  private:
   QProcess* start(const QString& program, const QStringList& arguments);
@@ -269,6 +274,43 @@ void StartUpTest::tenStartsAtOnceLeaveOneInstance() {
     QCOMPARE(process->exitCode(), 0);
     QCOMPARE(process->readAllStandardError(), QByteArray());
   }
+}
+
+void StartUpTest::runtimeFolderFallsBackToAPrivateOne_data() {
+  QTest::addColumn<bool>("set");
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<bool>("own");  // the runtime folder given is taken
+  QTest::newRow("set") << true << QStringLiteral("/run/user/4242") << true;
+  QTest::newRow("unset") << false << QString() << false;
+  QTest::newRow("empty") << true << QString() << false;
+  QTest::newRow("relative") << true << QStringLiteral("run") << false;
+}
+
+void StartUpTest::runtimeFolderFallsBackToAPrivateOne() {
+  QFETCH(bool, set);
+  QFETCH(QString, value);
+  QFETCH(bool, own);
+  const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+  const bool wasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+  if (set)
+    qputenv("XDG_RUNTIME_DIR", value.toLocal8Bit());
+  else
+    qunsetenv("XDG_RUNTIME_DIR");
+  const QString folder = QString::fromStdString(explorer::runtimeFolder());
+  if (wasSet)
+    qputenv("XDG_RUNTIME_DIR", saved);
+  else
+    qunsetenv("XDG_RUNTIME_DIR");
+  if (own) {
+    QCOMPARE(folder, value);
+    return;
+  }
+  QCOMPARE(folder, QStringLiteral("/tmp/playerexplorer-%1").arg(::getuid()));
+  struct stat info {};
+  QCOMPARE(::lstat(folder.toLocal8Bit().constData(), &info), 0);
+  QVERIFY(S_ISDIR(info.st_mode));
+  QCOMPARE(info.st_uid, ::getuid());
+  QCOMPARE(info.st_mode & 0777, 0700u);
 }
 
 QTEST_GUILESS_MAIN(StartUpTest)
