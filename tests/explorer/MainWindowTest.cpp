@@ -201,6 +201,7 @@ class MainWindowTest : public QObject {
     QTest::addColumn<bool>("suppressed");
     QTest::addColumn<QString>("shown");
     QTest::newRow("other") << 55 << false << "The file does not exists";
+    QTest::newRow("same file, which also stops") << 47 << false << "The file does not exists";
     QTest::newRow("unstable port") << 35 << false << QStringLiteral("통신 에러 복구중입니다.");
     QTest::newRow("suppressed") << 55 << true << "";
   }
