@@ -1,6 +1,7 @@
 #include "FolderLock.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -15,15 +16,24 @@ namespace {
 
 constexpr const char* kLockFile = "/player.lock";
 // The holder writes its pid right after it took the lock; a reader that comes in between waits
-// this long for it.
-constexpr int kPidWaits = 200;
+// this long for it. Until then the file may still name an earlier holder, which has ended.
+constexpr int kPidWaits = 500;
 constexpr auto kPidWait = std::chrono::milliseconds(1);
+
+bool running(const std::string& pid) {
+  if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  return ::kill(static_cast<pid_t>(std::stol(pid)), 0) == 0 || errno == EPERM;
+}
 
 std::string holderPid(int fd) {
   for (int wait = 0; wait < kPidWaits; ++wait) {
     char text[24] = {};
     const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
-    if (got > 0 && text[got - 1] == '\n') return std::string(text, static_cast<size_t>(got - 1));
+    if (got > 0 && text[got - 1] == '\n') {
+      std::string pid(text, static_cast<size_t>(got - 1));
+      if (running(pid)) return pid;
+    }
     std::this_thread::sleep_for(kPidWait);
   }
   return {};
