@@ -75,6 +75,8 @@ QTreeView* makeReportView(PaneHooks hooks) {
 FileListView::FileListView(QWidget* parent) : QWidget(parent) {
   model_ = new FileListModel(this);
   selection_ = new QItemSelectionModel(model_, this);
+  connect(selection_, &QItemSelectionModel::selectionChanged, this,
+          &FileListView::selectionChanged);
 
   QPalette colours = palette();
   colours.setColor(QPalette::Base, kBackground);

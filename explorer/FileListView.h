@@ -60,6 +60,8 @@ class FileListView : public QWidget {
 
  signals:
   void clicked();
+  // The selection changed, by mouse or keyboard.
+  void selectionChanged();
   void deleteKeyPressed();
   void renameStarted();
   void renameFinished(const QString& oldCaption, const QString& newCaption);

@@ -21,6 +21,8 @@ namespace explorer {
 
 void MainWindow::bindUserActions() {
   connect(fileList_, &FileListView::clicked, this, &MainWindow::listClicked);
+  // Choosing with the keyboard shows the file's name and size as a click does.
+  connect(fileList_, &FileListView::selectionChanged, this, [this] { showSelectionNow(); });
   connect(fileList_, &FileListView::deleteKeyPressed, this, [this] {
     if (!uiBusy_) deleteSelected();
   });

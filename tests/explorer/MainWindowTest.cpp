@@ -155,6 +155,10 @@ class MainWindowTest : public QObject {
     e.clickRow(1);
     QCOMPARE(e.label("lFileName"), QStringLiteral("B.MP3"));
     QCOMPARE(e.label("lFileSize"), QStringLiteral("1,024bytes"));
+    // The keyboard chooses as the mouse does.
+    QTest::keyClick(e.view(), Qt::Key_Up);
+    QCOMPARE(e.label("lFileName"), QStringLiteral("A.MP3"));
+    QCOMPARE(e.label("lFileSize"), QStringLiteral("1,023bytes"));
   }
 
   void progressEvents_data() {
