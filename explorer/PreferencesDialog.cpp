@@ -21,7 +21,7 @@ namespace explorer {
 
 namespace {
 
-struct FieldSpec {
+struct FieldLayout {
   const char* name;
   const char* label;
   const char* hint;
@@ -30,7 +30,7 @@ struct FieldSpec {
 };
 
 // The first five fields make the left column, the other five the right one.
-const std::array<FieldSpec, 10> kFields{{
+const std::array<FieldLayout, 10> kFields{{
     {"eConTimeOut", "&Connection Time Out", nullptr, &PlayerControl::ConTimeOut,
      &PlayerControl::setConTimeOut},
     {"eReadTimeOut", "&Read Time Out", nullptr, &PlayerControl::ReadTimeOut,
@@ -109,20 +109,20 @@ QWidget* PreferencesDialog::makeCommunicationPage() {
   grid->setVerticalSpacing(4);
   layout->addLayout(grid);
   for (size_t i = 0; i < kFields.size(); ++i) {
-    const FieldSpec& spec = kFields[i];
+    const FieldLayout& field = kFields[i];
     auto* edit = new QLineEdit(page);
-    edit->setObjectName(QLatin1String(spec.name));
-    auto* label = new QLabel(QLatin1String(spec.label), page);
+    edit->setObjectName(QLatin1String(field.name));
+    auto* label = new QLabel(QLatin1String(field.label), page);
     label->setBuddy(edit);
-    if (spec.hint) {
-      edit->setToolTip(QLatin1String(spec.hint));
-      label->setToolTip(QLatin1String(spec.hint));
+    if (field.hint) {
+      edit->setToolTip(QLatin1String(field.hint));
+      label->setToolTip(QLatin1String(field.hint));
     }
     const int row = static_cast<int>(i) % kRowsPerColumn;
     const int column = static_cast<int>(i) / kRowsPerColumn * 2;
     grid->addWidget(label, row, column);
     grid->addWidget(edit, row, column + 1);
-    fields_.push_back({edit, spec.get, spec.set});
+    fields_.push_back({edit, field.get, field.set});
   }
 
   auto* group = new QGroupBox(QStringLiteral("&Devices"), page);
