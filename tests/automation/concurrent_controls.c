@@ -122,6 +122,9 @@ static int32_t getI4(plyrlink_control* c, int32_t dispid) {
   return v.i4;
 }
 
+/* A thread starts its call only once the main thread has noted which thread to expect events on. */
+static pthread_barrier_t started;
+
 typedef struct Upload {
   plyrlink_control* control;
   const char* source;
@@ -130,6 +133,7 @@ typedef struct Upload {
 
 static void* upload(void* argument) {
   Upload* u = argument;
+  pthread_barrier_wait(&started);
   plyrlink_variant args[2] = {text(u->source), text("BIG.MP3")};
   u->result = callBool(u->control, PLYRLINK_DISPID_CopyToInternalMemory, args, 2);
   return NULL;
@@ -143,6 +147,7 @@ typedef struct Listing {
 
 static void* listing(void* argument) {
   Listing* l = argument;
+  pthread_barrier_wait(&started);
   l->result = callBool(l->control, PLYRLINK_DISPID_RefreshInternalMemory, NULL, 0);
   plyrlink_variant count = {0};
   plyrlink_invoke(l->control, PLYRLINK_DISPID_GetFileCountInInternalMemory, PLYRLINK_METHOD, NULL,
@@ -198,8 +203,10 @@ int main(int argc, char** argv) {
   Upload up = {uploader, source, -2};
   Listing list = {lister, -2, -1};
   pthread_t uploadThread, listThread;
+  pthread_barrier_init(&started, NULL, 2);
   pthread_create(&uploadThread, NULL, upload, &up);
   expectThread(&uploaderSeen, uploadThread);
+  pthread_barrier_wait(&started);
   check(awaitEvent(&uploaderSeen, PLYRLINK_EVENT_OnSend), "the upload is under way");
 
   /* The second control's listing waits for its turn on the link while the upload runs. */
@@ -207,6 +214,7 @@ int main(int argc, char** argv) {
   expectThread(&listerSeen, listThread);
   expectThread(&unadvising, listThread);
   expectThread(&unadvised, listThread);
+  pthread_barrier_wait(&started);
 
   /* The window thread's Stop: Stop, then Retry lowered, while the upload is still running. */
   check(callBool(uploader, PLYRLINK_DISPID_Stop, NULL, 0) == -1, "Stop is a method without result");
@@ -215,6 +223,7 @@ int main(int argc, char** argv) {
 
   pthread_join(uploadThread, NULL);
   pthread_join(listThread, NULL);
+  pthread_barrier_destroy(&started);
 
   check(up.result == 0, "the stopped upload reports failure");
   check(seenCount(&uploaderSeen, PLYRLINK_EVENT_OnStop) == 1, "one OnStop for the upload");
