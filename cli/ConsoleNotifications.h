@@ -1,9 +1,14 @@
 #pragma once
 // Shows what the control's events report on the terminal: errors always, messages when asked
-// to, and the progress of transfers.
+// to, and the progress of the work. Events come on the thread that runs the control's member;
+// on a terminal a small thread of this class turns the spinner meanwhile.
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "ProgressDisplay.h"
 
@@ -12,23 +17,44 @@ namespace plyr {
 class ConsoleNotifications final {
  public:
   explicit ConsoleNotifications(bool verbose);
+  ~ConsoleNotifications();
+  ConsoleNotifications(const ConsoleNotifications&) = delete;
+  ConsoleNotifications& operator=(const ConsoleNotifications&) = delete;
+
   void onMessage(const std::string& text);
   void onError(int code, const std::string& text);
+  // rate: the link's own figure, which is not shown (plyr measures the rate itself).
   void onSent(uint32_t current, uint32_t total, double rate);
   void onReceived(uint32_t current, uint32_t total, double rate);
   void onCopied(uint32_t current, uint32_t total, double rate);
   // The control's message boxes (a missing title-image library and the like) are notes that
-  // do not stop the work: shown with the progress messages.
+  // do not stop the work: shown once each with the progress messages.
   void showMessage(const std::string& text, const std::string& caption);
 
+  // "Connecting to the player (LINK)..." on a terminal, at once, until the work shows.
+  void connecting(const std::string& link);
+  // The next transfer's file (as the user should read it) and its place in the batch, index
+  // from 1 of count; count 0 for a single file.
+  void beginItem(const std::string& name, size_t index, size_t count);
+  // A spinner line for an operation without byte counts, e.g. "Removing \MUSIC\A.MP3".
+  void beginStep(const std::string& what);
+  void endStep();
+
   bool failed() const { return errors_ > 0; }
-  // Ends a progress bar that is still drawn.
-  void endProgress() { progress_.finish(); }
+  // Ends a progress line that is still drawn.
+  void endProgress();
 
  private:
+  void turnSpinner();
+
   bool verbose_;
   int errors_ = 0;
+  std::set<std::string> notesShown_;
+  std::mutex mutex_;  // the display and stderr, shared with the spinner's thread
   ProgressDisplay progress_;
+  std::condition_variable wake_;
+  bool ending_ = false;
+  std::thread spinner_;
 };
 
 }  // namespace plyr

@@ -112,6 +112,11 @@ plyrlink_variant ControlClient::invoke(const std::string& member, int32_t kind, 
   return result;
 }
 
+void ControlClient::stopFromAnyThread() {
+  plyrlink_variant ignored{};
+  plyrlink_invoke(control_, PLYRLINK_DISPID_Stop, PLYRLINK_METHOD, nullptr, 0, &ignored);
+}
+
 bool ControlClient::callBool(const std::string& member, CallArgs args) {
   return callWithOutputs(member, args);
 }

@@ -53,6 +53,10 @@ class ControlClient {
   // and message boxes to console; the control's result code when that fails.
   int32_t create(ConsoleNotifications& console);
 
+  // Ends the member that runs on another thread at its next check. Safe from any thread, as the
+  // control allows for Stop: it touches nothing of this object but the control's handle.
+  void stopFromAnyThread();
+
   bool callBool(const std::string& member, CallArgs args = {});
   int32_t callLong(const std::string& member, CallArgs args = {});
   int16_t callShort(const std::string& member, CallArgs args = {});
