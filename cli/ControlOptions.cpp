@@ -7,6 +7,9 @@
 namespace plyr {
 
 namespace {
+constexpr const char* kLinkGroup = "Choosing the link (default: USB, else the parallel port)";
+constexpr const char* kTuningGroup = "Tuning the link";
+
 struct LongProperty {
   const char* option;
   const char* property;
@@ -49,8 +52,8 @@ struct BoolProperty {
 
 const BoolProperty kBoolProperties[] = {
     {"--auto-detect", "AutoDetectCommunication",
-     "Find the link before each operation: USB, then ECP, else byte mode "
-     "(AutoDetectCommunication)",
+     "Find the link before each operation: USB, then ECP, else byte mode; what plyr does when "
+     "no link is chosen (AutoDetectCommunication)",
      &ControlOptions::autoDetect},
     {"--delayed-byte", "DelayedByte", "Pace the parallel port byte by byte (DelayedByte)",
      &ControlOptions::delayedByte},
@@ -75,19 +78,25 @@ const LinkFlag kLinkFlags[] = {
     {"--byte", "Byte", "Use the parallel port in bidirectional (byte) mode (Byte)",
      &ControlOptions::byte},
     {"--epp", "EPP", "Use the parallel port in EPP mode (EPP)", &ControlOptions::epp},
-    {"--ecp", "ECP", "Use the parallel port in ECP mode, the default (ECP)", &ControlOptions::ecp},
+    {"--ecp", "ECP", "Use the parallel port in ECP mode (ECP)", &ControlOptions::ecp},
 };
 }  // namespace
 
 void ControlOptions::addTo(CLI::App& app) {
-  for (const LinkFlag& flag : kLinkFlags) app.add_flag(flag.option, this->*flag.value, flag.help);
+  for (const LinkFlag& flag : kLinkFlags)
+    app.add_flag(flag.option, this->*flag.value, flag.help)->group(kLinkGroup);
   app.add_option("--lpt", lpt, "Number of the parallel port, 1 = the first (LPTID)")
-      ->check(CLI::Range(0, 8));
+      ->check(CLI::Range(0, 8))
+      ->group(kLinkGroup);
   for (const LongProperty& p : kLongProperties)
     app.add_option(p.option, this->*p.value, p.help)
-        ->check(CLI::Range(0, std::numeric_limits<int32_t>::max()));
-  for (const BoolProperty& p : kBoolProperties) app.add_flag(p.option, this->*p.value, p.help);
+        ->check(CLI::Range(0, std::numeric_limits<int32_t>::max()))
+        ->group(kTuningGroup);
+  for (const BoolProperty& p : kBoolProperties)
+    app.add_flag(p.option, this->*p.value, p.help)->group(kTuningGroup);
 }
+
+bool ControlOptions::linkChosen() const { return usb || ecp || epp || byte || lpt.has_value(); }
 
 void ControlOptions::applyTo(ControlClient& control) const {
   for (const LinkFlag& flag : kLinkFlags)
@@ -97,6 +106,8 @@ void ControlOptions::applyTo(ControlClient& control) const {
     if (const auto& value = this->*p.value) control.putLong(p.property, *value);
   for (const BoolProperty& p : kBoolProperties)
     if (this->*p.value) control.putBool(p.property, true);
+  // Without a chosen link the control finds it: USB first, then the parallel port.
+  if (!linkChosen()) control.putBool("AutoDetectCommunication", true);
 }
 
 }  // namespace plyr

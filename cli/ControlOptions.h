@@ -32,7 +32,11 @@ struct ControlOptions {
   bool oldHandshake = false;
   bool verbose = false;
 
+  // The link options in a group of their own, the tuning of the link in another.
   void addTo(CLI::App& app);
+  // A link option was given (--usb, --ecp, --epp, --byte or --lpt); otherwise the control is
+  // told to find the link itself.
+  bool linkChosen() const;
   // Sets the chosen properties on the control.
   void applyTo(ControlClient& control) const;
 };

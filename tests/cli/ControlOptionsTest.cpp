@@ -74,7 +74,6 @@ TEST_F(ControlOptionsTest, EachNumberReachesItsProperty) {
 
 TEST_F(ControlOptionsTest, EachSwitchReachesItsProperty) {
   const std::pair<const char*, const char*> cases[] = {
-      {"--auto-detect", "AutoDetectCommunication"},
       {"--delayed-byte", "DelayedByte"},
       {"--docking-station", "DockingStation"},
       {"--f2r-old", "F2ROLD"},
@@ -110,6 +109,25 @@ TEST_F(ControlOptionsTest, EcpWinsOverEppOverByteOverUsb) {
     for (const char* link : {"ECP", "EPP", "Byte", "USB"})
       EXPECT_EQ(applied.control.getBool(link), std::string(link) == c.chosen)
           << link << " with " << c.args.size() << " link options, expected " << c.chosen;
+  }
+}
+
+struct DetectCase {
+  std::vector<std::string> args;
+  bool detects;
+};
+
+TEST_F(ControlOptionsTest, TheControlFindsTheLinkUnlessOneIsChosen) {
+  const DetectCase cases[] = {
+      {{}, true},          {{"--auto-detect"}, true}, {{"--retry", "2", "--docking-station"}, true},
+      {{"--usb"}, false},  {{"--ecp"}, false},        {{"--epp"}, false},
+      {{"--byte"}, false}, {{"--lpt", "2"}, false},   {{"--usb", "--auto-detect"}, true},
+  };
+  for (const DetectCase& c : cases) {
+    Applied applied;
+    applyOptions(c.args, applied);
+    EXPECT_EQ(applied.control.getBool("AutoDetectCommunication"), c.detects)
+        << (c.args.empty() ? "no option" : c.args[0]);
   }
 }
 
