@@ -16,16 +16,18 @@ class ReceivedConversion {
  public:
   explicit ReceivedConversion(std::filesystem::path target);
 
-  // Creates the folder; false when the target's folder cannot take it.
+  // Creates the folder; false when the target is refused (see refusal()) or its folder cannot
+  // take ours.
   bool open() { return file_.open(); }
+  const std::string& refusal() const { return file_.refusal(); }
   // Where the control is to write the file.
   const std::string& receivePath() const { return file_.partPath(); }
   // Moves the one file the control wrote next to the target, under its own name and with the
-  // given modification time; its path, or an empty path when there is no such single file.
+  // given modification time (into the target itself when it is a device or a FIFO); its path,
+  // or an empty path when there is no such single file.
   std::filesystem::path commit(std::time_t modified);
 
  private:
-  std::filesystem::path target_;
   ReceivedFile file_;
 };
 

@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "PartFolderCleanup.h"
 #include "platform/PcFileName.h"
 
 namespace plyr {
@@ -40,11 +43,41 @@ ReceivedFile::ReceivedFile(std::filesystem::path target) : target_(std::move(tar
 
 ReceivedFile::~ReceivedFile() { removeFolder(); }
 
+// A link is followed to where it leads, as cp writes through one; then what is there decides.
+bool ReceivedFile::resolveTarget() {
+  std::error_code error;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(target_, error))) {
+    const std::filesystem::path destination = std::filesystem::canonical(target_, error);
+    if (error) {
+      refusal_ = target_.string() + " is a link that leads nowhere; nothing is written through it";
+      return false;
+    }
+    target_ = destination;
+  }
+  struct stat st {};
+  if (::stat(target_.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+  if (S_ISSOCK(st.st_mode) || S_ISDIR(st.st_mode)) {
+    refusal_ = target_.string() + " is " + (S_ISDIR(st.st_mode) ? "a folder" : "a socket") +
+               ", not a file plyr can write";
+    return false;
+  }
+  intoNode_ = true;
+  return true;
+}
+
 bool ReceivedFile::open() {
+  if (!resolveTarget()) return false;
   const std::string name = target_.filename().string();
   if (name.empty()) return false;
-  std::filesystem::path parent = target_.parent_path();
-  if (parent.empty()) parent = ".";
+  std::filesystem::path targetFolder = target_.parent_path();
+  if (targetFolder.empty()) targetFolder = ".";
+  targetFolder_ = plyrlink::FileHandle::openFolder(targetFolder.string());
+  if (!targetFolder_.isOpen()) return false;
+  std::filesystem::path parent = targetFolder;
+  if (intoNode_) {
+    const char* temporary = std::getenv("TMPDIR");
+    parent = temporary && *temporary ? temporary : "/tmp";
+  }
   parent_ = plyrlink::FileHandle::openFolder(parent.string());
   if (!parent_.isOpen()) return false;
   // The folder's name fits a folder entry however long the target's name is.
@@ -65,6 +98,8 @@ bool ReceivedFile::open() {
   folderName_ = folderName;
   folderDevice_ = st.st_dev;
   folderInode_ = st.st_ino;
+  cleanupSlot_ =
+      PartFolderCleanup::add(parent_.descriptor(), folder_.descriptor(), folderName_.c_str());
   const std::string viaDescriptor = folder_.pathThroughDescriptor();
   const std::filesystem::path reached =
       viaDescriptor.empty() ? parent / folderName : std::filesystem::path(viaDescriptor);
@@ -83,25 +118,49 @@ std::string ReceivedFile::onlyFile() const {
   return names[0];
 }
 
-bool ReceivedFile::moveOut(const std::string& name, std::time_t modified) {
+bool ReceivedFile::moveOut(const std::string& name, const std::string& as, std::time_t modified) {
   if (!folder_.isOpen()) return false;
   plyrlink::FileHandle file(
       ::openat(folder_.descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
   if (!file.isOpen() || ::fstat(file.descriptor(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // What is there now decides, whatever it was when the folder was made.
+  struct stat there {};
+  if (::fstatat(targetFolder_.descriptor(), as.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(there.st_mode))
+    return writeInto(file, as);
   if (modified != 0) {
     const struct timespec times[2] = {{modified, 0}, {modified, 0}};
     ::futimens(file.descriptor(), times);
   }
-  return ::renameat(folder_.descriptor(), name.c_str(), parent_.descriptor(), name.c_str()) == 0;
+  return ::renameat(folder_.descriptor(), name.c_str(), targetFolder_.descriptor(), as.c_str()) ==
+         0;
+}
+
+// Writes the file into what the name leads to, as cp does with a device, a FIFO or a link: the
+// node stays what it is.
+bool ReceivedFile::writeInto(plyrlink::FileHandle& file, const std::string& as) {
+  plyrlink::FileHandle node(
+      ::openat(targetFolder_.descriptor(), as.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC));
+  if (!node.isOpen()) return false;
+  uint8_t buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = file.read(buffer, sizeof buffer);
+    if (got < 0) return false;
+    if (got == 0) return node.close();
+    if (!node.writeAll(buffer, static_cast<size_t>(got))) return false;
+  }
 }
 
 bool ReceivedFile::commit(std::time_t modified) {
-  return moveOut(target_.filename().string(), modified);
+  const std::string name = target_.filename().string();
+  return moveOut(name, name, modified);
 }
 
 void ReceivedFile::removeFolder() {
   if (folderName_.empty()) return;
+  PartFolderCleanup::remove(cleanupSlot_);
+  cleanupSlot_ = -1;
   for (const std::string& name : entriesOf(folder_)) {
     if (::unlinkat(folder_.descriptor(), name.c_str(), 0) != 0)
       ::unlinkat(folder_.descriptor(), name.c_str(), AT_REMOVEDIR);

@@ -4,7 +4,13 @@
 // only when complete, so a failed transfer never leaves a file that looks whole. After the folder
 // is made, the folder and the file are reached only through descriptors: whoever else can write
 // the target's folder may rename the private folder or put a link in its place, and nothing
-// done here follows that.
+// done here follows that. The folder goes when this object does, and, through
+// PartFolderCleanup, when a second Ctrl-C ends plyr at once.
+//
+// A target that is there and is not a regular file is never replaced. As cp does, a link is
+// followed (the file is received next to what it leads to; a link that leads nowhere is
+// refused), and a device or a FIFO is written into (its folder, /dev for one, is no place for
+// ours: the private folder is then made in the temporary folder). A socket is refused.
 
 #include <sys/types.h>
 
@@ -23,29 +29,42 @@ class ReceivedFile {
   ReceivedFile(const ReceivedFile&) = delete;
   ReceivedFile& operator=(const ReceivedFile&) = delete;
 
-  // Creates the folder; false when the target's folder cannot take it.
+  // Creates the folder; false when the target is refused (see refusal()) or its folder cannot
+  // take ours.
   bool open();
+  // Why open() refused the target; empty when it was the folder that could not be made.
+  const std::string& refusal() const { return refusal_; }
   // Where the control is to write the file: in the folder under the target's name, by a path
   // that leads through the folder's descriptor where the system offers one.
   const std::string& partPath() const { return part_; }
   // Gives the complete file at partPath the target's name and, unless modified is 0, that
-  // modification time.
+  // modification time; or writes it into the device or FIFO that the target is.
   bool commit(std::time_t modified);
   // The name of the one regular file in the folder; empty when there is not exactly one.
   std::string onlyFile() const;
-  // Moves the file of that name in the folder next to the target under the same name, with the
-  // modification time as commit gives it.
-  bool moveOut(const std::string& name, std::time_t modified);
+  // Moves the file `name` of the folder next to the target as `as`, with the modification time
+  // as commit gives it; a device, FIFO or link of that name is written into instead.
+  bool moveOut(const std::string& name, const std::string& as, std::time_t modified);
+  // True when the target is a device or a FIFO, which the file is written into.
+  bool intoNode() const { return intoNode_; }
+  // The target as it is written: a link's destination rather than the link.
+  const std::filesystem::path& target() const { return target_; }
 
  private:
+  bool resolveTarget();
+  bool writeInto(plyrlink::FileHandle& file, const std::string& as);
   void removeFolder();
 
   std::filesystem::path target_;
-  plyrlink::FileHandle parent_;
+  std::string refusal_;
+  bool intoNode_ = false;
+  plyrlink::FileHandle targetFolder_;  // where the target is
+  plyrlink::FileHandle parent_;        // where the private folder is
   plyrlink::FileHandle folder_;
   std::string folderName_;  // in the parent; empty when there is no folder
   dev_t folderDevice_ = 0;
   ino_t folderInode_ = 0;
+  int cleanupSlot_ = -1;
   std::string part_;
 };
 

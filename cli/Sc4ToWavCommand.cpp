@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "ControlSession.h"
+#include "ReceivedConversion.h"
 
 namespace plyr {
 
@@ -11,14 +12,29 @@ struct ConvertOptions {
   std::string target;
 };
 
-// A conversion on the PC alone: the control's member runs without opening the link.
+// A conversion on the PC alone: the control's member runs without opening the link. It writes
+// into a private folder next to the target, so a failed conversion leaves nothing behind and a
+// device or FIFO as the target is written into, never replaced.
 int runConvert(const ControlOptions& options, const ConvertOptions& convert) {
   ControlSession session(options);
   if (!session.ready()) return 1;
   const std::string& target = convert.target.empty() ? convert.source : convert.target;
-  if (!session.control.callBool("ConvertSC4ToWAV", CallArgs().text(convert.source).text(target))) {
+  ReceivedConversion converted(target);
+  if (!converted.open()) {
+    const std::string& why = converted.refusal();
+    std::fprintf(
+        stderr, "plyr: %s\n",
+        why.empty() ? ("unable to create a folder next to " + target).c_str() : why.c_str());
+    return 1;
+  }
+  if (!session.control.callBool("ConvertSC4ToWAV",
+                                CallArgs().text(convert.source).text(converted.receivePath()))) {
     std::fprintf(stderr, "plyr: %s holds no voice recording that can be converted\n",
                  convert.source.c_str());
+    return 1;
+  }
+  if (converted.commit(0).empty()) {
+    std::fprintf(stderr, "plyr: unable to write the WAV file next to %s\n", target.c_str());
     return 1;
   }
   return 0;

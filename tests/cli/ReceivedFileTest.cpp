@@ -3,18 +3,24 @@
 // file swapped for a link by someone else who can write the target's folder is not followed.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ReceivedConversion.h"
 #include "ReceivedFile.h"
 #include "ScratchDir.h"
+#include "platform/EnvGuard.h"
 
 using plyrtest::ScratchDir;
 using Bytes = std::vector<uint8_t>;
@@ -131,6 +137,89 @@ TEST(ReceivedFile, FileSwappedForALinkIsNotFollowed) {
   EXPECT_TRUE(ScratchDir::read(victim) == Bytes{'v'});
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target)));
   EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+// A target that is a device or a FIFO is written into, as cp does, and stays what it is; the
+// private folder is made in the temporary folder (the target's, /dev, is no place for it) and
+// goes with the object.
+TEST(ReceivedFile, DeviceOrFifoIsWrittenIntoNeverReplaced) {
+  enum class Node { devNull, fifo, ownNullDevice };
+  for (const Node node : {Node::devNull, Node::fifo, Node::ownNullDevice}) {
+    SCOPED_TRACE(static_cast<int>(node));
+    ScratchDir dir;
+    ScratchDir temporary;
+    plyrlink::test::EnvGuard env;
+    env.set("TMPDIR", temporary.path().c_str());
+    std::string target = "/dev/null";
+    if (node == Node::fifo) {
+      target = dir.file("pipe");
+      ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    }
+    if (node == Node::ownNullDevice) {
+      if (::geteuid() != 0) continue;  // only root may make a device node
+      target = dir.file("null");
+      ASSERT_EQ(::mknod(target.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+    const Bytes sent(100000, 0x5a);
+    Bytes read;
+    std::thread reader;
+    if (node == Node::fifo) reader = std::thread([&] { read = ScratchDir::read(target); });
+    {
+      plyr::ReceivedFile file(target);
+      ASSERT_TRUE(file.open());
+      EXPECT_TRUE(file.intoNode());
+      EXPECT_EQ(namesIn(temporary.path()).size(), 1u);
+      writeFile(file.partPath(), sent);
+      EXPECT_TRUE(file.commit(kPlayerTime));
+    }
+    if (reader.joinable()) reader.join();
+    struct stat st {};
+    ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(node == Node::fifo ? S_ISFIFO(st.st_mode) : S_ISCHR(st.st_mode));
+    if (node == Node::fifo) {
+      EXPECT_TRUE(read == sent);
+    }
+    EXPECT_TRUE(namesIn(temporary.path()).empty());
+    EXPECT_EQ(namesIn(dir.path()).size(), node == Node::devNull ? 0u : 1u);
+  }
+}
+
+// A link is followed as cp follows it: the file it leads to gets the bytes, the link stays a
+// link. A link that leads nowhere and a socket are refused with a reason, and nothing is made.
+TEST(ReceivedFile, LinksAreFollowedOtherNodesRefused) {
+  ScratchDir dir;
+  const std::string destination = dir.write("real.mp3", {'o', 'l', 'd'});
+  const std::string link = dir.file("link.mp3");
+  ASSERT_EQ(::symlink("real.mp3", link.c_str()), 0);
+  {
+    plyr::ReceivedFile file(link);
+    ASSERT_TRUE(file.open());
+    EXPECT_FALSE(file.intoNode());
+    writeFile(file.partPath(), {1, 2, 3});
+    ASSERT_TRUE(file.commit(kPlayerTime));
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(ScratchDir::read(destination) == (Bytes{1, 2, 3}));
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"link.mp3", "real.mp3"}));
+
+  const std::string dangling = dir.file("dangling.mp3");
+  ASSERT_EQ(::symlink("missing/nothing.mp3", dangling.c_str()), 0);
+  const std::string socketPath = dir.file("socket");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  for (const std::string& refused : {dangling, socketPath}) {
+    SCOPED_TRACE(refused);
+    plyr::ReceivedFile file(refused);
+    EXPECT_FALSE(file.open());
+    EXPECT_NE(file.refusal().find(refused), std::string::npos) << file.refusal();
+  }
+  ::close(listener);
+  EXPECT_EQ(namesIn(dir.path()),
+            (std::vector<std::string>{"dangling.mp3", "link.mp3", "real.mp3", "socket"}));
 }
 
 TEST(ReceivedConversion, MovesOutTheOneFileUnderItsOwnName) {
