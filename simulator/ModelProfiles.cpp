@@ -42,7 +42,9 @@ void setBehaviour(ModelProfile& p, const std::string& m) {
   const bool old = startsWithAny(m, {"QX-L", "Ze-PL"});
   p.oldFileInfo = old;
   p.bigEndianSizes = old;
-  p.blockExponent = old ? 0 : 5;
+  // A QX-RA host reads a download's last block in 1 KiB pieces and gives up after twelve of them,
+  // so these players send blocks of 8 KiB, not the 16 KiB of the others.
+  p.blockExponent = old ? 0 : startsWith(m, "QX-RA") ? 4 : 5;
   p.internalBytes = old ? (32u << 20) : (64u << 20);
   p.cardBytes = 32u << 20;
 }

@@ -145,6 +145,22 @@ TEST(Receive, ExponentThreeGives4096ExceptOnQxl) {
   }
 }
 
+// Each player's own block size, over the parallel port, with a last block that is not full: the
+// host reads that block in small pieces and a QX-RA host gives up sooner than the others.
+TEST(Receive, OwnBlockSizeWithAPartialLastBlockOverThePort) {
+  for (const char* model : {"QX-RA", "QX-RAT", "QX-48V", "QX-L75", "KLB"}) {
+    SCOPED_TRACE(model);
+    TracedRig t(model, kLinkEcp);
+    SimRig& rig = t.rig;
+    const Bytes data = patterned(2 * 16384 + 100);
+    putFile(rig, "\\", "A.MP3", data);
+    ASSERT_TRUE(t.connect());
+    ASSERT_EQ(rig.engine->base_CopyFromMemory(kCard, "A.MP3", t.dir.file("a")), 1)
+        << (rig.seen.errors.empty() ? "" : rig.seen.errors[0].second);
+    EXPECT_TRUE(ScratchDir::read(t.dir.file("a")) == data);
+  }
+}
+
 TEST(Receive, MissingFiles) {
   // Listed, but gone from the player: its '?' is believed.
   {

@@ -32,13 +32,14 @@ TEST(Upload, ReplyTellsWhetherTheFileCanBeStored) {
     uint32_t size;
     uint8_t status;
     size_t replyLength;
+    uint8_t blockExponent;
   };
   const Case cases[] = {
-      {"accepted", "QX-48V", 'M', 100, 0, 11},
-      {"twelve bytes on QX-RA", "QX-RA", 'M', 100, 0, 12},
-      {"name exists", "QX-48V", 'M', 5, 3, 11},
-      {"larger than the card", "QX-48V", 'S', 5u << 20, 2, 11},
-      {"no card", "QX-48V", 'S', 100, 4, 11},
+      {"accepted", "QX-48V", 'M', 100, 0, 11, 5},
+      {"twelve bytes and 8 KiB blocks on QX-RA", "QX-RA", 'M', 100, 0, 12, 4},
+      {"name exists", "QX-48V", 'M', 5, 3, 11, 5},
+      {"larger than the card", "QX-48V", 'S', 5u << 20, 2, 11, 5},
+      {"no card", "QX-48V", 'S', 100, 4, 11, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -51,7 +52,7 @@ TEST(Upload, ReplyTellsWhetherTheFileCanBeStored) {
     ASSERT_EQ(reply.size(), c.replyLength);
     EXPECT_EQ(reply[4], c.status);
     EXPECT_EQ(readBe32(reply, 5), 0u);
-    EXPECT_EQ(reply[9], 5) << "block exponent";
+    EXPECT_EQ(reply[9], c.blockExponent) << "block exponent";
     EXPECT_EQ(reply.back(), '.');
     EXPECT_EQ(rig.player.inDataPhase(), c.status == 0);
   }
