@@ -21,5 +21,7 @@ void addSc4ToWavCommand(CLI::App& app, ControlOptions& options, int& exitCode);
 void addMaintenanceCommands(CLI::App& app, ControlOptions& options, int& exitCode);
 // register and unregister.
 void addRegistrationCommands(CLI::App& app, int& exitCode);
+// mount and umount: a memory of the player as a folder.
+void addMountCommands(CLI::App& app, ControlOptions& options, int& exitCode);
 
 }  // namespace plyr

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   plyr::addSc4ToWavCommand(app, options, exitCode);
   plyr::addMaintenanceCommands(app, options, exitCode);
   plyr::addRegistrationCommands(app, exitCode);
+  plyr::addMountCommands(app, options, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

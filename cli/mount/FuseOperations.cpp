@@ -1,0 +1,161 @@
+#include "FuseOperations.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "PlayerFolder.h"
+
+namespace plyr::mount {
+
+namespace {
+PlayerFolder& folder() { return *static_cast<PlayerFolder*>(fuse_get_context()->private_data); }
+
+// A folder that refuses changes shows no write permission.
+void fill(const Attributes& a, struct stat* st) {
+  std::memset(st, 0, sizeof *st);
+  const mode_t writable = folder().readOnly() ? 0 : 0200;
+  st->st_mode = a.directory ? S_IFDIR | 0555 | writable : S_IFREG | 0444 | writable;
+  st->st_nlink = a.directory ? 2 : 1;
+  st->st_size = static_cast<off_t>(a.size);
+  st->st_blksize = 4096;
+  st->st_blocks = static_cast<blkcnt_t>((a.size + 511) / 512);
+  st->st_uid = ::getuid();
+  st->st_gid = ::getgid();
+  st->st_mtim.tv_sec = st->st_atim.tv_sec = st->st_ctim.tv_sec = a.modified;
+}
+
+void* init(fuse_conn_info*, fuse_config* cfg) {
+  // Attributes come from the folder's own cache; the kernel asks again after a second.
+  cfg->attr_timeout = 1;
+  cfg->entry_timeout = 1;
+  cfg->negative_timeout = 0;
+  // Removing an open file removes it on the player at once, never renames it to a hidden name.
+  cfg->hard_remove = 1;
+  return fuse_get_context()->private_data;
+}
+
+int getattr(const char* path, struct stat* st, fuse_file_info*) {
+  Attributes a;
+  if (const int result = folder().attributes(path, a)) return result;
+  fill(a, st);
+  return 0;
+}
+
+int readdir(const char* path, void* buffer, fuse_fill_dir_t add, off_t, fuse_file_info*,
+            fuse_readdir_flags) {
+  std::vector<NamedAttributes> entries;
+  if (const int result = folder().entries(path, entries)) return result;
+  add(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+  add(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+  for (const NamedAttributes& e : entries) {
+    struct stat st;
+    fill(e.attributes, &st);
+    add(buffer, e.name.c_str(), &st, 0, static_cast<fuse_fill_dir_flags>(0));
+  }
+  return 0;
+}
+
+int statfs(const char*, struct statvfs* st) {
+  uint64_t freeBytes = 0, totalBytes = 0;
+  if (const int result = folder().space(freeBytes, totalBytes)) return result;
+  std::memset(st, 0, sizeof *st);
+  // Counted in bytes, so that df shows the listing's figures exactly.
+  st->f_bsize = 4096;
+  st->f_frsize = 1;
+  st->f_blocks = totalBytes;
+  st->f_bfree = st->f_bavail = freeBytes;
+  st->f_namemax = 255;
+  return 0;
+}
+
+int open(const char* path, fuse_file_info* fi) {
+  uint64_t handle = 0;
+  if (const int result = folder().open(path, fi->flags, handle)) return result;
+  fi->fh = handle;
+  return 0;
+}
+
+int create(const char* path, mode_t, fuse_file_info* fi) {
+  uint64_t handle = 0;
+  if (const int result = folder().create(path, handle)) return result;
+  fi->fh = handle;
+  return 0;
+}
+
+int read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* fi) {
+  return folder().read(fi->fh, buffer, size, offset);
+}
+
+int write(const char*, const char* data, size_t size, off_t offset, fuse_file_info* fi) {
+  return folder().write(fi->fh, data, size, offset);
+}
+
+int truncate(const char* path, off_t size, fuse_file_info*) {
+  return folder().truncate(path, size);
+}
+
+int flush(const char*, fuse_file_info* fi) { return folder().flush(fi->fh); }
+
+int release(const char*, fuse_file_info* fi) { return folder().release(fi->fh); }
+
+int utimens(const char* path, const struct timespec times[2], fuse_file_info*) {
+  if (times[1].tv_nsec == UTIME_OMIT) return 0;
+  const std::time_t modified = times[1].tv_nsec == UTIME_NOW ? std::time(nullptr) : times[1].tv_sec;
+  return folder().setModified(path, modified);
+}
+
+int unlink(const char* path) { return folder().remove(path); }
+
+int rename(const char* from, const char* to, unsigned int flags) {
+  if (flags & RENAME_EXCHANGE) return -EINVAL;
+  if (flags & RENAME_NOREPLACE) {
+    Attributes existing;
+    if (folder().attributes(to, existing) == 0) return -EEXIST;
+  }
+  return folder().rename(from, to);
+}
+
+int mkdir(const char* path, mode_t) { return folder().makeDirectory(path); }
+
+int rmdir(const char* path) { return folder().removeDirectory(path); }
+
+// The player keeps no owners or modes: accepted and forgotten, as on any FAT volume.
+int chmod(const char*, mode_t, fuse_file_info*) { return folder().readOnly() ? -EROFS : 0; }
+
+int chown(const char*, uid_t, gid_t, fuse_file_info*) { return folder().readOnly() ? -EROFS : 0; }
+
+fuse_operations makeOperations() {
+  fuse_operations ops{};
+  ops.init = init;
+  ops.getattr = getattr;
+  ops.readdir = readdir;
+  ops.statfs = statfs;
+  ops.open = open;
+  ops.create = create;
+  ops.read = read;
+  ops.write = write;
+  ops.truncate = truncate;
+  ops.flush = flush;
+  ops.release = release;
+  ops.utimens = utimens;
+  ops.unlink = unlink;
+  ops.rename = rename;
+  ops.mkdir = mkdir;
+  ops.rmdir = rmdir;
+  ops.chmod = chmod;
+  ops.chown = chown;
+  return ops;
+}
+}  // namespace
+
+const fuse_operations& playerOperations() {
+  static const fuse_operations ops = makeOperations();
+  return ops;
+}
+
+}  // namespace plyr::mount

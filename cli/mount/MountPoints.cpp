@@ -1,0 +1,65 @@
+#include "MountPoints.h"
+
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace plyr::mount {
+
+namespace {
+constexpr const char* kSourcePrefix = "plyr:";
+
+// The mount table writes space, tab, newline and backslash as \ and three octal digits.
+std::string unescaped(const std::string& field) {
+  std::string out;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size()) {
+      out += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
+      i += 3;
+    } else {
+      out += field[i];
+    }
+  }
+  return out;
+}
+
+// A process that ended but was not reaped yet counts as ended.
+bool running(pid_t pid) {
+  if (::kill(pid, 0) != 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
+}
+}  // namespace
+
+std::string sourceName(pid_t server) { return kSourcePrefix + std::to_string(server); }
+
+pid_t serverOf(const std::string& mountPoint) {
+  std::ifstream table("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(table, line)) {
+    // ID PARENT MAJOR:MINOR ROOT MOUNTPOINT OPTIONS [TAGS...] - TYPE SOURCE SUPEROPTIONS
+    std::istringstream fields(line);
+    std::string id, parent, device, root, point, field;
+    fields >> id >> parent >> device >> root >> point;
+    if (unescaped(point) != mountPoint) continue;
+    while (fields >> field && field != "-") {
+    }
+    std::string type, source;
+    fields >> type >> source;
+    if (type == "fuse.plyr" && source.rfind(kSourcePrefix, 0) == 0)
+      return static_cast<pid_t>(std::stol(source.substr(std::string(kSourcePrefix).size())));
+  }
+  return 0;
+}
+
+void waitForEnd(pid_t server) {
+  using namespace std::chrono_literals;
+  for (int i = 0; i < 3000 && running(server); ++i) std::this_thread::sleep_for(20ms);
+}
+
+}  // namespace plyr::mount

@@ -1,0 +1,17 @@
+#pragma once
+// Which process serves a mounted player: the mount names itself "plyr:PID" in the mount table,
+// so that plyr umount can wait until that process has let the player go.
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace plyr::mount {
+
+std::string sourceName(pid_t server);
+// The process serving the player mounted on mountPoint (a canonical path); 0 when none is.
+pid_t serverOf(const std::string& mountPoint);
+// Waits (at most a minute) until the process has ended.
+void waitForEnd(pid_t server);
+
+}  // namespace plyr::mount
