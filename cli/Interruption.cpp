@@ -35,6 +35,18 @@ extern "C" void onSignal(int) {
   errno = saved;
 }
 
+// A signal the process was started to ignore (a background job of a shell without job control
+// ignores SIGINT) stays ignored, as programs started that way are expected to.
+void takeOver(int signal, struct sigaction& earlier) {
+  sigaction(signal, nullptr, &earlier);
+  if (earlier.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
 void say(const char* text) {
   const size_t length = std::char_traits<char>::length(text);
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, length);
@@ -57,12 +69,8 @@ Interruption::Interruption(ControlClient& control) {
   watcher_ = std::thread([this, &control] { watch(control); });
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 
-  struct sigaction action {};
-  action.sa_handler = onSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, &earlierInt);
-  sigaction(SIGTERM, &action, &earlierTerm);
+  takeOver(SIGINT, earlierInt);
+  takeOver(SIGTERM, earlierTerm);
 }
 
 Interruption::~Interruption() {

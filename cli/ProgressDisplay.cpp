@@ -11,6 +11,8 @@ namespace {
 constexpr int kBarWidth = 24;
 // A live rate over less time than this says more about the clock than about the link.
 constexpr double kSettleSeconds = 0.5;
+// A terminal far away redraws slowly: events closer together than this draw once.
+constexpr double kRedrawSeconds = 0.1;
 constexpr char kSpinner[] = "|/-\\";
 // Clears the rest of the terminal's line after what was drawn.
 constexpr char kClearToEnd[] = "\033[K";
@@ -78,9 +80,10 @@ void ProgressDisplay::update(const char* verb, uint64_t current, uint64_t total)
   if (!transferring_ || verb_ != verb || current < current_) startTransfer(verb, current, now);
   current_ = std::min(current, total);
   total_ = total;
+  const bool done = total_ > 0 && current_ >= total_;
   if (onTerminal_) {
-    drawBar(now);
-  } else if (total_ > 0 && current_ >= total_ && !reported_) {
+    if (shown_ != Shown::bar || done || now - drawnAt_ >= kRedrawSeconds) drawBar(now);
+  } else if (done && !reported_) {
     plainLine(now);
   }
 }
@@ -117,6 +120,7 @@ void ProgressDisplay::drawBar(double now) {
                kClearToEnd);
   std::fflush(out_);
   shown_ = Shown::bar;
+  drawnAt_ = now;
 }
 
 void ProgressDisplay::beginStep(const std::string& what) {

@@ -59,6 +59,7 @@ class ProgressDisplay {
   uint64_t total_ = 0;
   uint64_t startBytes_ = 0;
   double started_ = 0;
+  double drawnAt_ = 0;
 };
 
 // "1.5 MB", "512 B": a byte count for people.

@@ -56,20 +56,29 @@ TEST_F(InterruptionTest, FirstSignalIsNotedAndTheProcessGoesOn) {
   }
 }
 
-TEST_F(InterruptionTest, EarlierHandlingComesBack) {
-  struct sigaction ignore {
-  }, before{}, after{};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(sigaction(SIGINT, &ignore, &before), 0);
-  {
-    plyr::Interruption interruption(control);
-    struct sigaction during {};
-    sigaction(SIGINT, nullptr, &during);
-    EXPECT_NE(during.sa_handler, SIG_IGN);
+void earlierHandler(int) {}
+
+// The handling the process had comes back afterwards; a signal it was started to ignore (as a
+// background job of a shell without job control ignores SIGINT) stays ignored meanwhile.
+TEST_F(InterruptionTest, EarlierHandlingIsKeptAndComesBack) {
+  for (const auto earlier : {&earlierHandler, SIG_IGN}) {
+    struct sigaction set {
+    }, before{}, during{}, after{};
+    set.sa_handler = earlier;
+    ASSERT_EQ(sigaction(SIGINT, &set, &before), 0);
+    {
+      plyr::Interruption interruption(control);
+      sigaction(SIGINT, nullptr, &during);
+      if (earlier == SIG_IGN) {
+        EXPECT_EQ(during.sa_handler, SIG_IGN);
+      } else {
+        EXPECT_NE(during.sa_handler, earlier);
+      }
+    }
+    sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, earlier);
+    sigaction(SIGINT, &before, nullptr);
   }
-  sigaction(SIGINT, nullptr, &after);
-  EXPECT_EQ(after.sa_handler, SIG_IGN);
-  sigaction(SIGINT, &before, nullptr);
 }
 
 // The second signal: exit status 130 at once, and no part of a received file left behind.

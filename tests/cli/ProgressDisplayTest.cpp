@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -133,7 +134,7 @@ TEST(ProgressDisplay, TerminalLineShowsMeasuredRateAndTimeLeft) {
        {item("a.mp3", 1, 3),
         [](plyr::ProgressDisplay& d, double& now) {
           d.update("sent", 0, 4000000);
-          now += 0.1;
+          now += 0.3;
           d.update("sent", 1000000, 4000000);
         }},
        {"-- B/s", "ETA --:--"},
@@ -182,6 +183,15 @@ TEST(ProgressDisplay, SpinnerTurnsAndGoes) {
   const size_t before = r.text().size();
   r.display->tick();  // nothing drawn: nothing to turn
   EXPECT_EQ(r.text().size(), before);
+}
+
+// 64 events over one second, 1/64 s apart: the bar is drawn at the first, then at every seventh
+// (7/64 s is the first step past a tenth of a second), and at the last: 11 times.
+TEST(ProgressDisplay, BarRedrawsAtMostTenTimesASecond) {
+  Recorded r(true);
+  transfer("sent", 64000, 1.0, 64)(*r.display, r.now);
+  const std::string all = r.text();
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\r'), 11) << all;
 }
 
 TEST(ProgressDisplay, BarStaysOnItsOwnLine) {
