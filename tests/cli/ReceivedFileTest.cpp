@@ -247,4 +247,29 @@ TEST(ReceivedConversion, MovesOutTheOneFileUnderItsOwnName) {
   }
 }
 
+// A conversion into a FIFO: whatever name the conversion gives its file, the FIFO's reader gets
+// it and the FIFO stays.
+TEST(ReceivedConversion, FifoTakesTheConvertedFile) {
+  ScratchDir dir;
+  ScratchDir temporary;
+  plyrlink::test::EnvGuard env;
+  env.set("TMPDIR", temporary.path().c_str());
+  const std::string fifo = dir.file("voice.sc4");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Bytes read;
+  std::thread reader([&] { read = ScratchDir::read(fifo); });
+  {
+    plyr::ReceivedConversion file(fifo);
+    ASSERT_TRUE(file.open());
+    const std::filesystem::path folder = std::filesystem::path(file.receivePath()).parent_path();
+    writeFile((folder / "VOICE.WAV").string(), {'R', 'I', 'F', 'F'});
+    EXPECT_EQ(file.commit(kPlayerTime), std::filesystem::path(fifo));
+  }
+  reader.join();
+  EXPECT_TRUE(read == (Bytes{'R', 'I', 'F', 'F'}));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"voice.sc4"});
+  EXPECT_TRUE(namesIn(temporary.path()).empty());
+}
+
 }  // namespace
