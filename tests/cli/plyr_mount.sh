@@ -110,7 +110,7 @@ ls "$dir" > "$work/mounted"
 mountpoint -q "$mnt" && fail "still mounted after umount"
 
 # The image after the mount: sound, and holding what the mount showed.
-"$plyr" --usb ls --card > "$work/ls" || fail "ls after umount"
+"$plyr" --usb ls --card > "$work/ls" 2>&1 || fail "ls after umount"
 grep -q "$(cat "$work/df")" "$work/ls" || fail "df gave $(cat "$work/df"), ls $(tail -1 "$work/ls")"
 fsck.fat -n "$card" > /dev/null || fail "fsck.fat finds the card damaged"
 mdir -i "$card" "::/Chansons d'ete" > "$work/mdir" || fail "mdir of the album"
