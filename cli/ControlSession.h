@@ -1,12 +1,15 @@
 #pragma once
 // The control for the length of a command: created, wired to the console, given the chosen
-// communication properties. Each member the command calls opens and closes the link itself.
+// communication properties. A command that talks to the player opens one held link for its
+// whole run (open), so the player is connected and identified once and its status read once.
 
+#include <memory>
 #include <string>
 
 #include "ConsoleNotifications.h"
 #include "ControlClient.h"
 #include "ControlOptions.h"
+#include "Interruption.h"
 
 namespace plyr {
 
@@ -17,12 +20,14 @@ struct MemoryOption {
   void addTo(CLI::App& command);
   // The control's member for this memory: member("CopyTo") is "CopyToExternalMemory" with --card.
   std::string member(const std::string& verb) const;
+  // "the card" or "the internal memory", for messages.
+  const char* name() const { return card ? "the card" : "the internal memory"; }
 };
 
 class ControlSession {
  public:
   explicit ControlSession(const ControlOptions& options);
-  ~ControlSession();
+  ~ControlSession();  // closes a link that is still held
   ControlSession(const ControlSession&) = delete;
   ControlSession& operator=(const ControlSession&) = delete;
 
@@ -31,11 +36,32 @@ class ControlSession {
   // Says why a step failed when the control reported nothing itself; returns the exit status 1.
   int fail(const std::string& what);
 
+  // Opens the link for the rest of the command and reads the player's status, which also tells
+  // the control whether the player wants SmartMedia ECC and whether a card is in place. When the
+  // control is to find the link itself, a refresh of memory finds it first. False, with what
+  // was tried and what to do shown, when no player answered.
+  bool open(const MemoryOption& memory);
+  // Opens the held link again: some members close it (those that connect afresh for every
+  // attempt, and an upload that failed). False when the player no longer answers.
+  bool reopen();
+  // Closes the held link; later members connect by themselves.
+  void close();
+
+  // Whether Ctrl-C or SIGTERM came: a batch stops at the next file.
+  bool interrupted() const { return interruption_ && interruption_->requested(); }
+  // The command's exit status: status, or that of an interrupted command.
+  int ended(int status) const { return interrupted() ? kInterruptedExitStatus : status; }
+
   ConsoleNotifications console;
   ControlClient control;
 
  private:
+  bool connect();
+
+  const ControlOptions& options_;
+  std::unique_ptr<Interruption> interruption_;
   bool ready_ = false;
+  bool held_ = false;
 };
 
 // A player path as the player writes it: backslashes, whatever separator the user typed.

@@ -1,90 +1,286 @@
+// get: files of the player (named, matched by wildcards, or whole directories) onto the PC, all in
+// one held link.
+
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
+#include "BatchSummary.h"
 #include "Commands.h"
 #include "ControlSession.h"
-#include "PlayerListing.h"
+#include "PlayerDirectories.h"
+#include "PlayerPath.h"
+#include "PlayerPattern.h"
 #include "ReceivedConversion.h"
 #include "ReceivedFile.h"
+#include "SafeText.h"
 #include "platform/PcFileName.h"
 
 namespace plyr {
 
 namespace {
+namespace fs = std::filesystem;
+
+// The player keeps times in steps of two seconds.
+constexpr std::time_t kTimeStepSeconds = 2;
+
 struct GetOptions {
-  std::string name;
-  std::string dest;
+  std::vector<std::string> arguments;  // NAME... [DEST]
   MemoryOption memory;
   bool wav = false;
+  bool recursive = false;
+  bool force = false;
+  bool skipExisting = false;
+  bool stopOnError = false;
 };
 
-std::string baseName(const std::string& playerName) {
-  const size_t slash = playerName.find_last_of('\\');
-  return slash == std::string::npos ? playerName : playerName.substr(slash + 1);
-}
+// One file to receive and where it goes.
+struct GetItem {
+  std::string source;  // on the player, as the control takes it
+  ListedEntry entry;
+  fs::path target;
+};
 
-// Where the file goes: DEST, or a folder DEST (or the current one) under the player's name made
-// safe for the PC.
-std::filesystem::path targetPath(const GetOptions& options, const std::string& playerName) {
-  const std::string own = plyrlink::pcFileName(baseName(playerName));
-  if (options.dest.empty()) return own;
-  std::filesystem::path dest(options.dest);
+// Where the command puts what it receives: a folder, or for one file named alone a file name.
+struct Destination {
+  fs::path folder;
+  fs::path file;  // set when the one file goes to a name of its own
+};
+
+bool isFolder(const fs::path& path) {
   std::error_code ignored;
-  if (std::filesystem::is_directory(dest, ignored)) return dest / own;
-  return dest;
+  return fs::is_directory(path, ignored);
 }
 
-// Voice recordings become WAV files on the way; the control names the converted file.
-int receiveConverted(ControlSession& session, const GetOptions& options, const std::string& name,
-                     const std::filesystem::path& target, PlayerListing& listing) {
-  ReceivedConversion file(target);
-  if (!file.open())
-    return session.fail("unable to create a folder in " + target.parent_path().string());
-  session.control.putBool("SC4ToWAV", true);
-  if (!session.control.callBool(options.memory.member("CopyFrom"),
-                                CallArgs().text(name).text(file.receivePath())))
-    return session.fail("unable to copy " + name);
-  session.console.endProgress();
-  const auto listed = listing.find(baseName(name));
-  if (file.commit(listed ? listed->modified() : 0).empty())
-    return session.fail("unable to write into " + target.parent_path().string());
-  std::printf("got %s\n", name.c_str());
-  return 0;
-}
+fs::path pcName(const std::string& playerName) { return plyrlink::pcFileName(playerName); }
+
+class Download {
+ public:
+  Download(ControlSession& session, const GetOptions& options, Destination destination)
+      : session_(session),
+        options_(options),
+        destination_(std::move(destination)),
+        directories_(session.control, options.memory) {}
+
+  int run(const std::vector<std::string>& names) {
+    if (!session_.open(options_.memory)) return 1;
+    std::vector<GetItem> items;
+    for (const std::string& name : names) {
+      if (!resolve(name, items) && options_.stopOnError) return summary_.finish();
+    }
+    const size_t count = items.size() > 1 ? items.size() : 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (session_.interrupted()) {
+        std::fprintf(stderr, "plyr: interrupted; %zu files not received\n", items.size() - i);
+        break;
+      }
+      session_.console.beginItem(terminalSafe(leafOf(items[i].source)), i + 1, count);
+      if (!receive(items[i]) && options_.stopOnError) break;
+    }
+    return session_.ended(summary_.finish());
+  }
+
+ private:
+  const char* memory() const { return options_.memory.name(); }
+
+  // why names player paths, made safe to print.
+  bool refuse(const std::string& why) {
+    std::fprintf(stderr, "plyr: not received: %s\n", terminalSafe(why).c_str());
+    summary_.failed();
+    return false;
+  }
+
+  fs::path targetFor(const std::string& playerName) const {
+    return destination_.file.empty() ? destination_.folder / pcName(playerName) : destination_.file;
+  }
+
+  // The files a name given by the user stands for.
+  bool resolve(const std::string& typed, std::vector<GetItem>& items) {
+    const std::string path = fromRoot(typed);
+    const std::string dir = parentOf(path), leaf = leafOf(path);
+    if (hasWildcard(dir)) return refuse(typed + ": wildcards are matched in the last name only");
+    switch (directories_.state(dir)) {
+      case PlayerDirectories::State::present:
+        break;
+      case PlayerDirectories::State::unreadable:
+        return refuse(typed + ": unable to list " + dir + " of " + memory());
+      default:
+        return refuse(typed + ": no directory " + dir + " in " + memory());
+    }
+    const DirectoryContents* contents = directories_.contents(dir);
+    if (!contents) return refuse(typed + ": unable to list " + dir + " of " + memory());
+    if (hasWildcard(leaf)) {
+      size_t matched = 0;
+      for (const ListedEntry& entry : contents->entries) {
+        if (entry.directory || !matchesPattern(leaf, entry.name())) continue;
+        items.push_back({inDirectory(dir, entry.name()), entry, targetFor(entry.name())});
+        ++matched;
+      }
+      return matched > 0 || refuse("no file matches " + leaf + " in " + dir + " of " + memory());
+    }
+    const ListedEntry* entry = contents->find(leaf);
+    if (!entry) return refuse("no file " + path + " in " + memory());
+    if (!entry->directory) {
+      items.push_back({inDirectory(dir, entry->name()), *entry, targetFor(entry->name())});
+      return true;
+    }
+    if (!options_.recursive)
+      return refuse(path + " in " + memory() + " is a directory (get -r copies directories)");
+    return addTree(childOf(dir, entry->name()), destination_.folder / pcName(entry->name()), items);
+  }
+
+  // The files of a player directory and of the directories in it, into a PC folder.
+  bool addTree(const std::string& dir, const fs::path& folder, std::vector<GetItem>& items) {
+    const DirectoryContents* contents = directories_.contents(dir);
+    if (!contents) return refuse("unable to list " + dir + " of " + memory());
+    const std::vector<ListedEntry> entries = contents->entries;
+    bool all = true;
+    for (const ListedEntry& entry : entries) {
+      const std::string& name = entry.name();
+      if (name == "." || name == "..") continue;
+      if (entry.directory)
+        all = addTree(childOf(dir, name), folder / pcName(name), items) && all;
+      else
+        items.push_back({childOf(dir, name), entry, folder / pcName(name)});
+    }
+    return all;
+  }
+
+  enum class Existing { none, skipped, refused };
+
+  // What a PC file already there means for the receive.
+  Existing existing(const GetItem& item) {
+    std::error_code error;
+    if (!fs::is_regular_file(item.target, error)) return Existing::none;
+    struct stat status {};
+    const bool same = ::stat(item.target.c_str(), &status) == 0 &&
+                      static_cast<uint64_t>(status.st_size) == item.entry.size &&
+                      std::abs(status.st_mtime - item.entry.modified()) <= kTimeStepSeconds;
+    if (same && !options_.force) {
+      std::printf("skipped %s: %s has the same size and date\n",
+                  terminalSafe(fromRoot(item.source)).c_str(), item.target.c_str());
+      summary_.skipped();
+      return Existing::skipped;
+    }
+    if (!same && !options_.force) {
+      refuse(fromRoot(item.source) + ": " + item.target.string() +
+             " exists on the PC and differs (--force replaces it)");
+      return Existing::refused;
+    }
+    return Existing::none;
+  }
+
+  bool receive(const GetItem& item) {
+    if (const Existing there = existing(item); there != Existing::none)
+      return there == Existing::skipped;
+    std::error_code error;
+    fs::create_directories(item.target.parent_path(), error);
+    if (error)
+      return refuse(fromRoot(item.source) + ": unable to make the folder " +
+                    item.target.parent_path().string());
+    const bool received = options_.wav ? receiveConverted(item) : receivePlain(item);
+    session_.console.endProgress();
+    if (!received) {
+      session_.reopen();
+      return false;
+    }
+    summary_.succeeded();
+    std::printf("got %s\n", terminalSafe(item.source).c_str());
+    return true;
+  }
+
+  bool receivePlain(const GetItem& item) {
+    ReceivedFile file(item.target);
+    if (!file.open())
+      return refuse(fromRoot(item.source) + ": unable to create a file in " +
+                    item.target.parent_path().string());
+    if (!session_.control.callBool(options_.memory.member("CopyFrom"),
+                                   CallArgs().text(item.source).text(file.partPath())))
+      return refuse(fromRoot(item.source) + " of " + memory());
+    if (!file.commit(item.entry.modified()))
+      return refuse(fromRoot(item.source) + ": unable to write " + item.target.string());
+    return true;
+  }
+
+  // Voice recordings become WAV files on the way; the control names the converted file.
+  bool receiveConverted(const GetItem& item) {
+    ReceivedConversion file(item.target);
+    if (!file.open())
+      return refuse(fromRoot(item.source) + ": unable to create a folder in " +
+                    item.target.parent_path().string());
+    session_.control.putBool("SC4ToWAV", true);
+    if (!session_.control.callBool(options_.memory.member("CopyFrom"),
+                                   CallArgs().text(item.source).text(file.receivePath())))
+      return refuse(fromRoot(item.source) + " of " + memory());
+    if (file.commit(item.entry.modified()).empty())
+      return refuse(fromRoot(item.source) + ": unable to write into " +
+                    item.target.parent_path().string());
+    return true;
+  }
+
+  ControlSession& session_;
+  const GetOptions& options_;
+  Destination destination_;
+  PlayerDirectories directories_;
+  BatchSummary summary_{"received"};
+};
 
 int runGet(const ControlOptions& controlOptions, const GetOptions& options) {
-  const std::string name = playerPath(options.name);
-  const std::filesystem::path target = targetPath(options, name);
+  if (options.force && options.skipExisting) {
+    std::fprintf(stderr, "plyr: give --force or --skip-existing, not both\n");
+    return 2;
+  }
+  std::vector<std::string> names = options.arguments;
+  std::string dest;
+  if (names.size() > 1) {
+    dest = names.back();
+    names.pop_back();
+  }
+  const bool many = names.size() > 1 || options.recursive || hasWildcard(names.front());
+  Destination destination;
+  destination.folder = dest.empty() ? fs::path(".") : fs::path(dest);
+  // What the PC can tell is checked before the player is asked.
+  if (!isFolder(destination.folder)) {
+    if (many) {
+      std::fprintf(stderr, "plyr: no folder %s on the PC to receive the files into\n",
+                   dest.c_str());
+      return 1;
+    }
+    destination.file = destination.folder;
+    destination.folder =
+        destination.file.parent_path().empty() ? fs::path(".") : destination.file.parent_path();
+    if (!isFolder(destination.folder)) {
+      std::fprintf(stderr, "plyr: no folder %s on the PC to receive %s into\n",
+                   destination.folder.c_str(), names.front().c_str());
+      return 1;
+    }
+  }
   ControlSession session(controlOptions);
   if (!session.ready()) return 1;
-  ControlClient& control = session.control;
-  PlayerListing listing(control, options.memory);
-  // The control looks the file up in the memory's listing (and lists its directory itself when
-  // the name is not there).
-  if (!listing.refresh()) return session.fail("unable to list the directory");
-  if (options.wav) return receiveConverted(session, options, name, target, listing);
-  ReceivedFile file(target);
-  if (!file.open())
-    return session.fail("unable to create a file in " + target.parent_path().string());
-  if (!control.callBool(options.memory.member("CopyFrom"),
-                        CallArgs().text(name).text(file.partPath())))
-    return session.fail("unable to copy " + name);
-  session.console.endProgress();
-  const auto listed = listing.find(baseName(name));
-  if (!file.commit(listed ? listed->modified() : 0))
-    return session.fail("unable to write " + target.string());
-  std::printf("got %s\n", name.c_str());
-  return 0;
+  return Download(session, options, destination).run(names);
 }
 }  // namespace
 
 void addGetCommand(CLI::App& app, ControlOptions& options, int& exitCode) {
   auto get = std::make_shared<GetOptions>();
-  CLI::App* command = app.add_subcommand("get", "Copy a file of the player to the PC");
-  command->add_option("NAME", get->name, "File on the player, e.g. \\MUSIC\\SONG.MP3")->required();
-  command->add_option("DEST", get->dest, "PC file or folder (default: the current folder)");
+  CLI::App* command = app.add_subcommand(
+      "get", "Copy files (wildcards quoted, directories with -r) of the player to the PC");
+  command
+      ->add_option("NAME", get->arguments,
+                   "Files on the player, e.g. /MUSIC/SONG.MP3 or '/MUSIC/*.mp3', then the PC "
+                   "file or folder (default: the current folder)")
+      ->required();
   get->memory.addTo(*command);
+  command->add_flag("-r,--recursive", get->recursive, "Copy directories and what they hold");
   command->add_flag("--wav", get->wav, "Turn voice recordings (.SC4, .VOC) into WAV files");
+  command->add_flag("--force", get->force, "Replace PC files that are already there");
+  command->add_flag("--skip-existing", get->skipExisting,
+                    "Skip PC files of the same size and date (the default; a file that differs "
+                    "is refused)");
+  command->add_flag("--stop-on-error", get->stopOnError,
+                    "Stop at the first file that is refused or fails");
   command->callback([&options, &exitCode, get] { exitCode = runGet(options, *get); });
 }
 

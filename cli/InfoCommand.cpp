@@ -4,6 +4,8 @@
 
 #include "Commands.h"
 #include "ControlSession.h"
+#include "PlayerDirectories.h"
+#include "PlayerPath.h"
 
 namespace plyr {
 
@@ -17,9 +19,9 @@ void printLine(const char* label, const std::string& value) {
   std::printf("%-16s %s\n", label, value.empty() ? "-" : value.c_str());
 }
 
-int runInfo(const ControlOptions& options) {
+int runInfo(const ControlOptions& options, const InfoOptions& info) {
   ControlSession session(options);
-  if (!session.ready()) return 1;
+  if (!session.ready() || !session.open(info.memory)) return 1;
   ControlClient& control = session.control;
   // The version query identifies the player and refreshes the identification properties.
   if (control.callText("GetPlayerVersion").empty())
@@ -28,6 +30,8 @@ int runInfo(const ControlOptions& options) {
   printLine("Player date", control.getText("PlayerDate"));
   printLine("Player model", control.getText("PlayerModel"));
   if (control.getBool("DockingStation")) {
+    // The station's query opens a link of its own.
+    session.close();
     control.callText("GetDockingStationVersion");
     printLine("Station version", control.getText("StationVersion"));
     printLine("Station date", control.getText("StationDate"));
@@ -40,11 +44,24 @@ int runInfo(const ControlOptions& options) {
 
 int runSongInfo(const ControlOptions& options, const InfoOptions& info) {
   ControlSession session(options);
-  if (!session.ready()) return 1;
+  if (!session.ready() || !session.open(info.memory)) return 1;
   ControlClient& control = session.control;
+  // The player answers for a missing file as for a song without tags: the listing tells them
+  // apart.
+  const std::string path = fromRoot(info.song);
+  PlayerDirectories directories(control, info.memory);
+  const DirectoryContents* contents =
+      directories.state(parentOf(path)) == PlayerDirectories::State::present
+          ? directories.contents(parentOf(path))
+          : nullptr;
+  if (!contents)
+    return session.fail("no directory " + parentOf(path) + " in " + info.memory.name());
+  const ListedEntry* entry = contents->find(leafOf(path));
+  if (!entry || entry->directory)
+    return session.fail("no file " + path + " in " + info.memory.name());
   if (!control.callBool(info.memory.member("GetSongInfoFrom"),
-                        CallArgs().text(playerPath(info.song))))
-    return session.fail("no song information for " + info.song);
+                        CallArgs().text(inDirectory(parentOf(path), entry->name()))))
+    return session.fail("no song information for " + path);
   printLine("Title", control.callText("GetTitleFromResult"));
   printLine("Album", control.callText("GetAlbumFromResult"));
   printLine("Artist", control.callText("GetArtistFromResult"));
@@ -59,7 +76,7 @@ void addInfoCommand(CLI::App& app, ControlOptions& options, int& exitCode) {
   command->add_option("--song", info->song, "A song on the player, e.g. \\MUSIC\\SONG.MP3");
   info->memory.addTo(*command);
   command->callback([&options, &exitCode, info] {
-    exitCode = info->song.empty() ? runInfo(options) : runSongInfo(options, *info);
+    exitCode = info->song.empty() ? runInfo(options, *info) : runSongInfo(options, *info);
   });
 }
 

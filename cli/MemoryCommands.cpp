@@ -10,6 +10,7 @@
 #include "Commands.h"
 #include "ControlSession.h"
 #include "PlayerListing.h"
+#include "SafeText.h"
 
 namespace plyr {
 
@@ -25,13 +26,9 @@ struct MoveOptions {
   bool toInternal = false;
 };
 
-const char* memoryName(const MemoryOption& memory) {
-  return memory.card ? "the card" : "the internal memory";
-}
-
 // Only a person at a terminal can say yes; anything but y or yes is no.
 bool confirmed(const MemoryOption& memory) {
-  std::printf("Format %s of the player? Every file on it is lost. [y/N] ", memoryName(memory));
+  std::printf("Format %s of the player? Every file on it is lost. [y/N] ", memory.name());
   std::fflush(stdout);
   std::string answer;
   if (!std::getline(std::cin, answer)) return false;
@@ -42,7 +39,7 @@ int runFormat(const ControlOptions& controlOptions, const FormatOptions& options
   if (!options.yes) {
     if (!isatty(STDIN_FILENO)) {
       std::fprintf(stderr, "plyr: format erases %s; without a terminal to confirm, give --yes\n",
-                   memoryName(options.memory));
+                   options.memory.name());
       return 2;
     }
     if (!confirmed(options.memory)) {
@@ -51,11 +48,13 @@ int runFormat(const ControlOptions& controlOptions, const FormatOptions& options
     }
   }
   ControlSession session(controlOptions);
-  if (!session.ready()) return 1;
-  if (!session.control.callBool(options.memory.member("Format")))
-    return session.fail(std::string("unable to format ") + memoryName(options.memory));
+  if (!session.ready() || !session.open(options.memory)) return 1;
+  session.console.beginStep(std::string("Formatting ") + options.memory.name());
+  const bool formatted = session.control.callBool(options.memory.member("Format"));
+  session.console.endStep();
+  if (!formatted) return session.fail(std::string("unable to format ") + options.memory.name());
   session.console.endProgress();
-  std::printf("formatted %s\n", memoryName(options.memory));
+  std::printf("formatted %s\n", options.memory.name());
   return 0;
 }
 
@@ -69,24 +68,27 @@ int runMove(const ControlOptions& controlOptions, const MoveOptions& options) {
   target.card = options.toCard;
   const std::string name = playerPath(options.name);
   ControlSession session(controlOptions);
-  if (!session.ready()) return 1;
+  // The status, read as the link opens, tells the control whether the card is in place and
+  // write-protected; the two listings give the file's date and show whether the target already
+  // holds the name.
+  if (!session.ready() || !session.open(source)) return 1;
   ControlClient& control = session.control;
-  // The status tells the control whether the card is in place and write-protected; the two
-  // listings give the file's date and show whether the target already holds the name.
-  if (!control.callBool("GetPlayerStatus"))
-    return session.fail("unable to read the player's status");
   PlayerListing from(control, source);
   if (!from.refresh() || !PlayerListing(control, target).refresh())
     return session.fail("unable to list the memories");
   const auto listed = from.find(name);
   if (!listed) {
-    std::fprintf(stderr, "plyr: %s is not in %s\n", options.name.c_str(), memoryName(source));
+    std::fprintf(stderr, "plyr: no file %s in the root of %s\n", name.c_str(), source.name());
     return 1;
   }
+  // The transfer opens and closes a link of its own.
+  session.close();
+  session.console.beginItem(terminalSafe(listed->name()), 1, 0);
   if (!control.callBool(target.member("TransferTo"), CallArgs().text(listed->shortName)))
-    return session.fail("unable to move " + options.name + " to " + memoryName(target));
+    return session.fail("unable to copy " + options.name + " to " + target.name());
   session.console.endProgress();
-  std::printf("moved %s to %s\n", listed->longName.c_str(), memoryName(target));
+  std::printf("copied %s to %s (%s keeps its copy)\n", terminalSafe(listed->name()).c_str(),
+              target.name(), source.name());
   return 0;
 }
 }  // namespace

@@ -17,10 +17,30 @@ std::time_t ListedEntry::modified() const {
   return stamp < 0 ? 0 : stamp;
 }
 
+bool ListedEntry::named(const std::string& name) const {
+  return strcasecmp(longName.c_str(), name.c_str()) == 0 ||
+         strcasecmp(shortName.c_str(), name.c_str()) == 0;
+}
+
+const ListedEntry* DirectoryContents::find(const std::string& name) const {
+  for (const ListedEntry& e : entries)
+    if (e.named(name)) return &e;
+  return nullptr;
+}
+
 bool PlayerListing::refresh() { return control_.callBool(memory_.member("Refresh")); }
 
 bool PlayerListing::list(const std::string& path) {
   return control_.callBool(memory_.member("ListDirIn"), CallArgs().text(path));
+}
+
+std::optional<DirectoryContents> PlayerListing::read(const std::string& path) {
+  if (!list(path)) return std::nullopt;
+  DirectoryContents contents;
+  const int32_t entries = count();
+  for (int32_t i = 0; i < entries; ++i) contents.entries.push_back(entry(i));
+  contents.freeSpace = freeSpace();
+  return contents;
 }
 
 int32_t PlayerListing::count() { return control_.callLong(memory_.member("GetFileCountIn")); }
@@ -61,9 +81,7 @@ std::optional<ListedEntry> PlayerListing::find(const std::string& name) {
   const int32_t entries = count();
   for (int32_t i = 0; i < entries; ++i) {
     ListedEntry e = entry(i);
-    if (strcasecmp(e.longName.c_str(), name.c_str()) == 0 ||
-        strcasecmp(e.shortName.c_str(), name.c_str()) == 0)
-      return e;
+    if (e.named(name)) return e;
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ControlSession.h"
 
@@ -18,6 +19,17 @@ struct ListedEntry {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   // The entry's date and time as a PC time stamp (local time, as the player keeps it).
   std::time_t modified() const;
+  // The name the player shows: the long name, else the 8.3 one.
+  const std::string& name() const { return longName.empty() ? shortName : longName; }
+  // Whether name is this entry's long or short name, compared without regard to case.
+  bool named(const std::string& name) const;
+};
+
+// One directory as a listing showed it.
+struct DirectoryContents {
+  std::vector<ListedEntry> entries;
+  uint32_t freeSpace = 0;
+  const ListedEntry* find(const std::string& name) const;
 };
 
 class PlayerListing {
@@ -28,6 +40,8 @@ class PlayerListing {
   bool refresh();
   // Lists the directory at path instead (the root for "" or "\\").
   bool list(const std::string& path);
+  // Lists the directory at path and reads all its entries; nothing when it could not be listed.
+  std::optional<DirectoryContents> read(const std::string& path);
   int32_t count();
   ListedEntry entry(int32_t index);
   uint32_t freeSpace();

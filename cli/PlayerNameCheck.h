@@ -5,7 +5,8 @@
 
 namespace plyr {
 
-// Empty when the player can store a file under name; otherwise why not, naming the character.
+// Empty when the player can store a file under name; otherwise why not, naming the character
+// (and the code page when the player's code page has no place for it).
 std::string playerNameProblem(const std::string& name);
 
 }  // namespace plyr

@@ -20,12 +20,13 @@ card="$work/klb/card.img"
 "$plyr" --usb mkdir --card '/Live Recordings' > "$work/out" || fail "mkdir: $(cat "$work/out")"
 "$plyr" --usb put --card --dir '/Live Recordings' "$work/a song.mp3" "$work/b.mp3" > /dev/null 2>&1 \
   || fail "put into the new directory"
-# A second file of the same name in the directory is refused, although plyr can refresh only
-# the root's listing before sending.
+# A second file of the same name in the directory is refused, named, from the directory's own
+# listing.
 if "$plyr" --usb put --card --dir '/Live Recordings' "$work/b.mp3" > /dev/null 2> "$work/err"; then
   fail "a second b.mp3 was put into the directory"
 fi
-grep -q "Same file exists" "$work/err" || fail "wrong refusal: $(cat "$work/err")"
+grep -q 'b.mp3: \\Live Recordings\\b.mp3 in the card exists' "$work/err" \
+  || fail "wrong refusal: $(cat "$work/err")"
 "$plyr" --usb mv --card '/Live Recordings/a song.mp3' 'First song' > /dev/null || fail "mv"
 "$plyr" --usb reorder --card '/Live Recordings/b.mp3' 2 > /dev/null || fail "reorder"
 "$plyr" --usb ls --card '/Live Recordings' > "$work/ls" || fail "ls of the directory"
