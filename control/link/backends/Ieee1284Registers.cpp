@@ -31,8 +31,8 @@ uint8_t rawControlFromLines(int lines) {
   return static_cast<uint8_t>((lines ^ C1284_INVERTED) & kControlLines);
 }
 
-Ieee1284Registers::Ieee1284Registers(std::string portName, int lptNumber)
-    : name_(std::move(portName)), lptNumber_(lptNumber) {}
+Ieee1284Registers::Ieee1284Registers(std::string portName, int lptNumber, std::string* busyReported)
+    : name_(std::move(portName)), lptNumber_(lptNumber), busyReported_(busyReported) {}
 
 Ieee1284Registers::~Ieee1284Registers() { closeDriver(); }
 
@@ -56,8 +56,12 @@ bool Ieee1284Registers::openDriver() {
   if (port_ == nullptr && lptNumber_ >= 1 && lptNumber_ <= list_->portc) {
     port_ = list_->portv[lptNumber_ - 1];
   }
+  const bool busy =
+      port_ != nullptr && port_->filename != nullptr && !lock_.acquire(port_->filename);
+  if (busy) reportPortInUse(port_->filename, busyReported_);
   int capabilities = 0;
-  if (port_ == nullptr || ieee1284_open(port_, F1284_EXCL, &capabilities) != E1284_OK) {
+  if (port_ == nullptr || busy || ieee1284_open(port_, F1284_EXCL, &capabilities) != E1284_OK) {
+    lock_.release();
     port_ = nullptr;
     ieee1284_free_ports(list_);
     delete list_;
@@ -104,6 +108,7 @@ void Ieee1284Registers::closeDriver() {
     ieee1284_close(port_);
     opened_ = false;
   }
+  lock_.release();
   port_ = nullptr;
   if (list_ != nullptr) {
     ieee1284_free_ports(list_);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link/DeviceSeams.h"
+#include "link/backends/DeviceNodeLock.h"
 
 struct parport;
 struct parport_list;
@@ -22,7 +23,8 @@ class Ieee1284Registers final : public PortRegisters {
  public:
   // portName: the libieee1284 name of the port ("parport0" ...); lptNumber picks the port by
   // position when no port carries the name.
-  Ieee1284Registers(std::string portName, int lptNumber);
+  // busyReported: where the provider remembers the port it last called busy.
+  Ieee1284Registers(std::string portName, int lptNumber, std::string* busyReported = nullptr);
   ~Ieee1284Registers() override;
   Ieee1284Registers(const Ieee1284Registers&) = delete;
   Ieee1284Registers& operator=(const Ieee1284Registers&) = delete;
@@ -50,6 +52,8 @@ class Ieee1284Registers final : public PortRegisters {
  private:
   std::string name_;
   int lptNumber_;
+  std::string* busyReported_;
+  DeviceNodeLock lock_;
   parport_list* list_ = nullptr;
   parport* port_ = nullptr;
   bool opened_ = false;

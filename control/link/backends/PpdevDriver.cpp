@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "link/backends/DeviceNodeLock.h"
+
 namespace plyrlink {
 
 namespace {
@@ -32,7 +34,8 @@ bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || e
 
 }  // namespace
 
-PpdevDriver::PpdevDriver(std::string devicePath) : path_(std::move(devicePath)) {}
+PpdevDriver::PpdevDriver(std::string devicePath, std::string* busyReported)
+    : path_(std::move(devicePath)), busyReported_(busyReported) {}
 
 PpdevDriver::~PpdevDriver() { close(); }
 
@@ -46,6 +49,11 @@ bool PpdevDriver::open(int portMode, bool f2rOld) {
   // Non-blocking: a blocking ppdev read waits for data without end; our own deadline bounds it.
   fd_ = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) {
+    return false;
+  }
+  if (!lockDeviceNode(fd_)) {
+    reportPortInUse(path_, busyReported_);
+    close();
     return false;
   }
   if (::ioctl(fd_, PPCLAIM) != 0) {

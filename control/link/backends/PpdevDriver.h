@@ -12,7 +12,8 @@ namespace plyrlink {
 
 class PpdevDriver final : public ParallelDriver {
  public:
-  explicit PpdevDriver(std::string devicePath);
+  // busyReported: where the provider remembers the port it last called busy.
+  explicit PpdevDriver(std::string devicePath, std::string* busyReported = nullptr);
   ~PpdevDriver() override;
   PpdevDriver(const PpdevDriver&) = delete;
   PpdevDriver& operator=(const PpdevDriver&) = delete;
@@ -38,6 +39,7 @@ class PpdevDriver final : public ParallelDriver {
   bool programTimeout();
 
   std::string path_;
+  std::string* busyReported_;
   RealClock clock_;
   int fd_ = -1;
   bool claimed_ = false;

@@ -12,11 +12,11 @@ namespace plyrlink {
 bool RealDeviceProvider::driverManaged() { return parportDriverManaged(); }
 
 std::unique_ptr<ParallelDriver> RealDeviceProvider::parallelDriver(int lptNumber) {
-  return std::make_unique<PpdevDriver>(ppdevPath(lptNumber));
+  return std::make_unique<PpdevDriver>(ppdevPath(lptNumber), &portInUse_);
 }
 
 std::unique_ptr<PortRegisters> RealDeviceProvider::portRegisters(int lptNumber) {
-  return std::make_unique<Ieee1284Registers>(ieee1284PortName(lptNumber), lptNumber);
+  return std::make_unique<Ieee1284Registers>(ieee1284PortName(lptNumber), lptNumber, &portInUse_);
 }
 
 std::unique_ptr<UsbDevice> RealDeviceProvider::openUsb(bool& found) {

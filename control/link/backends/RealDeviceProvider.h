@@ -29,6 +29,8 @@ class RealDeviceProvider final : public DeviceProvider {
   // Started on the first USB open and kept for the provider's life.
   UsbContextPtr usb_;
   std::string usbProblem_;
+  // The parallel port last reported in use, so that the retries of one open say it once.
+  std::string portInUse_;
 };
 
 }  // namespace plyrlink
