@@ -103,8 +103,9 @@ void ProgressDisplay::plainLine(double now) {
 void ProgressDisplay::drawBar(double now) {
   const double seconds = now - started_;
   const uint64_t moved = current_ - std::min(current_, startBytes_);
-  const double rate = seconds >= kSettleSeconds ? measuredRate(moved, seconds) : 0.0;
   const bool done = total_ > 0 && current_ >= total_;
+  // Once done, the average over the whole transfer is the figure, however short it was.
+  const double rate = done || seconds >= kSettleSeconds ? measuredRate(moved, seconds) : 0.0;
   const int filled =
       total_ ? static_cast<int>(current_ * kBarWidth / total_) : (done ? kBarWidth : 0);
   const int percent = total_ ? static_cast<int>(current_ * 100 / total_) : 0;
