@@ -156,8 +156,9 @@ std::string parallelNode(const LinkSurvey& survey, int lpt) {
 std::string describeMissingPlayer(const ControlOptions& options, const LinkSurvey& survey,
                                   const char* device) {
   if (device && *device)
-    return "the player of PLYRLINK_DEVICE=" + std::string(device) +
-           " did not answer (see the messages above); unset it to look for a real player";
+    return "no player answered for PLYRLINK_DEVICE=" + std::string(device) +
+           " (see the messages above); correct it (sim:DIR[,model=NAME][,clock=virtual]) or "
+           "unset it to look for a real player";
   const bool parallelChosen = options.ecp || options.epp || options.byte;
   const int lpt = std::max(options.lpt.value_or(1), 1);
   std::string text;

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "DeviceSetting.h"
 #include "link/backends/BackendSettings.h"
 #include "link/backends/RealDeviceProvider.h"
 #include "link/simulated/SimPlugin.h"
@@ -16,11 +19,6 @@
 namespace plyrlink {
 
 namespace {
-constexpr std::string_view kSimPrefix = "sim:";
-constexpr std::string_view kModelOption = "model=";
-constexpr std::string_view kVirtualClockOption = "clock=virtual";
-constexpr const char* kDefaultSimModel = "QX-48V";
-
 const char* setting(const char* name) {
   const char* value = std::getenv(name);
   return value && *value ? value : nullptr;
@@ -39,6 +37,13 @@ class NoDevices final : public DeviceProvider {
   }
 };
 
+// A setting that is not valid is said on stderr once per engine, as the library reports every
+// problem of its environment, and no device is used.
+std::unique_ptr<DeviceProvider> refused(const DeviceSetting& setting) {
+  std::fprintf(stderr, "plyrlink: %s; no device is used\n", setting.error.c_str());
+  return std::make_unique<NoDevices>();
+}
+
 // The folder of the module this code is in: libplyrlink.so, or a program linking the layers.
 std::filesystem::path thisModuleFolder() {
   Dl_info info{};
@@ -47,77 +52,63 @@ std::filesystem::path thisModuleFolder() {
 }
 
 // The plugin holding the simulated player, looked for beside this library first, then on the
-// library path. Loaded once and kept: its players outlive any one engine.
-SimDevicesEntry* simPluginEntry() {
-  static SimDevicesEntry* const entry = []() -> SimDevicesEntry* {
+// library path. Loaded once and kept: its players outlive any one engine. Null, with the reason
+// on stderr, when it cannot be loaded.
+struct SimPlugin {
+  SimDevicesEntry* devices = nullptr;
+  SimModelNamesEntry* modelNames = nullptr;
+};
+
+const SimPlugin* simPlugin() {
+  static const std::optional<SimPlugin> loaded = []() -> std::optional<SimPlugin> {
     const std::filesystem::path folder = thisModuleFolder();
     void* plugin = nullptr;
     if (!folder.empty()) plugin = dlopen((folder / kSimPluginFile).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!plugin) plugin = dlopen(kSimPluginFile, RTLD_NOW | RTLD_LOCAL);
-    void* found = plugin ? dlsym(plugin, kSimPluginEntry) : nullptr;
-    if (!found) {
+    SimPlugin found;
+    if (plugin) {
+      found.devices = reinterpret_cast<SimDevicesEntry*>(dlsym(plugin, kSimPluginEntry));
+      found.modelNames = reinterpret_cast<SimModelNamesEntry*>(dlsym(plugin, kSimModelNamesEntry));
+    }
+    if (!found.devices || !found.modelNames) {
       const char* why = dlerror();
       std::fprintf(stderr,
                    "plyrlink: PLYRLINK_DEVICE asks for the simulated player, but %s is neither "
                    "in %s nor on the library path (%s); no device is used\n",
                    kSimPluginFile, folder.c_str(), why ? why : "no entry point");
-      return nullptr;
+      return std::nullopt;
     }
-    return reinterpret_cast<SimDevicesEntry*>(found);
+    return found;
   }();
-  return entry;
+  return loaded ? &*loaded : nullptr;
 }
 
-// What "sim:DIR[,model=NAME][,clock=virtual]" asks for; ok is false (and the reason is on
-// stderr) for an option it does not know.
-struct SimRequest {
-  std::string dir;
-  std::string model = kDefaultSimModel;
-  bool virtualTime = false;
-  bool ok = true;
-};
-
-SimRequest parseSimRequest(std::string_view value) {
-  value.remove_prefix(kSimPrefix.size());
-  SimRequest request;
-  const size_t comma = value.find(',');
-  request.dir = std::string(value.substr(0, comma));
-  std::string_view options = comma == std::string_view::npos ? "" : value.substr(comma + 1);
-  while (!options.empty()) {
-    const size_t end = options.find(',');
-    const std::string_view option = options.substr(0, end);
-    options = end == std::string_view::npos ? "" : options.substr(end + 1);
-    if (option.starts_with(kModelOption)) {
-      request.model = std::string(option.substr(kModelOption.size()));
-    } else if (option == kVirtualClockOption) {
-      request.virtualTime = true;
-    } else {
-      std::fprintf(stderr,
-                   "plyrlink: PLYRLINK_DEVICE: unknown option '%.*s' of sim: (known: model=NAME, "
-                   "clock=virtual); no device is used\n",
-                   static_cast<int>(option.size()), option.data());
-      request.ok = false;
-    }
+std::vector<std::string> modelNames(const SimPlugin& plugin) {
+  std::vector<std::string> names;
+  std::string_view list = plugin.modelNames();
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    names.emplace_back(list.substr(0, comma));
+    list = comma == std::string_view::npos ? "" : list.substr(comma + 1);
   }
-  return request;
+  return names;
 }
 
-// The simulated player keeping its memories in the requested folder.
-std::unique_ptr<DeviceProvider> simulatedFrom(std::string_view value) {
-  SimRequest request = parseSimRequest(value);
-  if (!request.ok) return std::make_unique<NoDevices>();
-  if (!request.dir.empty()) {
-    // internal.img and card.img, made on first use; one player per folder, however it is named.
-    std::error_code ignored;
-    std::filesystem::create_directories(request.dir, ignored);
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(request.dir, ignored);
-    if (!ignored) request.dir = canonical.string();
-  }
-  SimDevicesEntry* entry = simPluginEntry();
-  DeviceProvider* devices = entry
-                                ? entry(request.dir.c_str(), request.model.c_str(),
-                                        parportDriverManaged() ? 1 : 0, request.virtualTime ? 1 : 0)
-                                : nullptr;
+// The simulated player keeping its memories in the requested folder; no device at all (and the
+// reason on stderr) when the setting is not valid or the plugin is missing.
+std::unique_ptr<DeviceProvider> simulatedFrom(DeviceSetting request) {
+  const SimPlugin* plugin = simPlugin();
+  if (!plugin) return std::make_unique<NoDevices>();
+  checkModel(request, modelNames(*plugin));
+  if (request.kind == DeviceSetting::Kind::Invalid) return refused(request);
+  // internal.img and card.img, made on first use; one player per folder, however it is named.
+  std::error_code ignored;
+  std::filesystem::create_directories(request.dir, ignored);
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(request.dir, ignored);
+  if (!ignored) request.dir = canonical.string();
+  DeviceProvider* devices =
+      plugin->devices(request.dir.c_str(), request.model.c_str(), parportDriverManaged() ? 1 : 0,
+                      request.virtualTime ? 1 : 0);
   if (!devices) return std::make_unique<NoDevices>();
   return std::unique_ptr<DeviceProvider>(devices);
 }
@@ -137,9 +128,11 @@ class DevicesClock final : public Clock {
 
 std::unique_ptr<EngineEnvironment> EngineEnvironment::fromProcessEnvironment() {
   auto env = std::make_unique<EngineEnvironment>();
-  const char* device = setting("PLYRLINK_DEVICE");
-  if (device && std::string_view(device).starts_with(kSimPrefix))
+  const DeviceSetting device = parseDeviceSetting(setting("PLYRLINK_DEVICE"));
+  if (device.kind == DeviceSetting::Kind::Simulated)
     env->devices = simulatedFrom(device);
+  else if (device.kind == DeviceSetting::Kind::Invalid)
+    env->devices = refused(device);
   else
     env->devices = std::make_unique<RealDeviceProvider>();
   if (std::shared_ptr<Clock> shared = env->devices->clock())
