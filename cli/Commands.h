@@ -21,6 +21,8 @@ void addSc4ToWavCommand(CLI::App& app, ControlOptions& options, int& exitCode);
 void addMaintenanceCommands(CLI::App& app, ControlOptions& options, int& exitCode);
 // register and unregister.
 void addRegistrationCommands(CLI::App& app, int& exitCode);
+// devices: the USB players and parallel ports of this machine, with their access rights.
+void addDevicesCommand(CLI::App& app, int& exitCode);
 // mount and umount: a memory of the player as a folder.
 void addMountCommands(CLI::App& app, ControlOptions& options, int& exitCode);
 

@@ -7,9 +7,6 @@
 namespace plyr {
 
 namespace {
-constexpr const char* kLinkGroup = "Choosing the link (default: USB, else the parallel port)";
-constexpr const char* kTuningGroup = "Tuning the link";
-
 struct LongProperty {
   const char* option;
   const char* property;
@@ -84,16 +81,16 @@ const LinkFlag kLinkFlags[] = {
 
 void ControlOptions::addTo(CLI::App& app) {
   for (const LinkFlag& flag : kLinkFlags)
-    app.add_flag(flag.option, this->*flag.value, flag.help)->group(kLinkGroup);
+    app.add_flag(flag.option, this->*flag.value, flag.help)->group(kLinkOptionsGroup);
   app.add_option("--lpt", lpt, "Number of the parallel port, 1 = the first (LPTID)")
       ->check(CLI::Range(0, 8))
-      ->group(kLinkGroup);
+      ->group(kLinkOptionsGroup);
   for (const LongProperty& p : kLongProperties)
     app.add_option(p.option, this->*p.value, p.help)
         ->check(CLI::Range(0, std::numeric_limits<int32_t>::max()))
-        ->group(kTuningGroup);
+        ->group(kLinkTuningGroup);
   for (const BoolProperty& p : kBoolProperties)
-    app.add_flag(p.option, this->*p.value, p.help)->group(kTuningGroup);
+    app.add_flag(p.option, this->*p.value, p.help)->group(kLinkTuningGroup);
 }
 
 bool ControlOptions::linkChosen() const { return usb || ecp || epp || byte || lpt.has_value(); }

@@ -9,6 +9,11 @@ namespace plyr {
 
 class ControlClient;
 
+// The help groups of the link options and of the link's tuning (time-outs, gaps, handshakes).
+inline constexpr const char* kLinkOptionsGroup =
+    "Choosing the link (default: USB, else the parallel port)";
+inline constexpr const char* kLinkTuningGroup = "Tuning the link";
+
 struct ControlOptions {
   bool usb = false;
   bool ecp = false;

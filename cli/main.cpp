@@ -1,19 +1,35 @@
 // plyr: manage a portable player from the command line, as a container of the player control.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "CommandLine.h"
 #include "Commands.h"
 #include "ControlClient.h"
 #include "ControlOptions.h"
 
+namespace {
+bool asksForHelpOrVersion(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+    return arg == "-h" || arg == "--help" || arg == "--version";
+  });
+}
+}  // namespace
+
 int main(int argc, char** argv) {
-  CLI::App app{"plyr - manage a portable MP3 player over USB or the parallel port"};
+  // Each line reaches a pipe as soon as it is written, as on a terminal.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  CLI::App app{"plyr - manage a portable MP3 player over USB or the parallel port", "plyr"};
+  app.formatter(plyr::helpFormatter());
   app.require_subcommand(1);
   app.fallthrough();
+  app.set_version_flag("--version", "plyr " PLYR_VERSION);
   plyr::ControlOptions options;
-  options.addTo(app);
   app.add_flag("-v,--verbose", options.verbose, "Show the progress messages of the player");
+  options.addTo(app);
   int exitCode = 0;
   plyr::addInfoCommand(app, options, exitCode);
   plyr::addListCommand(app, options, exitCode);
@@ -26,6 +42,19 @@ int main(int argc, char** argv) {
   plyr::addMaintenanceCommands(app, options, exitCode);
   plyr::addRegistrationCommands(app, exitCode);
   plyr::addMountCommands(app, options, exitCode);
+  plyr::addDevicesCommand(app, exitCode);
+  plyr::addHelpCommand(app, exitCode);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string command = plyr::commandWord(app, args);
+  const std::vector<std::string> commands = plyr::commandNames(app);
+  if (!command.empty() && std::find(commands.begin(), commands.end(), command) == commands.end()) {
+    std::fprintf(stderr, "plyr: %s\n", plyr::unknownCommandMessage(command, commands).c_str());
+    return 2;
+  }
+  if (command.empty() && !asksForHelpOrVersion(args)) {
+    std::fprintf(stderr, "plyr: a command is required; plyr help lists them\n");
+    return 2;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
