@@ -309,7 +309,8 @@ class Upload {
     if (!any) return false;
     const uint64_t available = uint64_t{any->freeSpace} + freed;
     if (needed <= available) return true;
-    std::fprintf(stderr, "plyr: not enough space: the files need %s, %s free on %s\n",
+    std::fprintf(stderr,
+                 "plyr: not enough space: the files need %s, %s free on %s; nothing was sent\n",
                  megabytes(needed).c_str(), megabytes(available).c_str(), memory());
     return false;
   }

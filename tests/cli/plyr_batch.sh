@@ -37,6 +37,7 @@ card="$work/klb/card.img"
   || fail "put -r: $(cat "$work/err")"
 grep -q "^12 sent, 0 skipped (exists), 0 failed$" "$work/err" \
   || fail "put -r summary: $(cat "$work/err")"
+[[ "$(grep -c "status" "$work/err")" == 1 ]] || fail "put -r read the status more than once: $(cat "$work/err")"
 [[ "$(grep -c '^put ' "$work/out")" == 12 ]] || fail "put -r did not report 12 files: $(cat "$work/out")"
 grep -q "^put .*/Señor.mp3 as \\\\$album\\\\Señor.mp3$" "$work/out" \
   || fail "put -r does not name the stored file: $(cat "$work/out")"
@@ -157,6 +158,15 @@ head -c 5000 /dev/urandom > "$work/song.mp3"
 if have_tools; then
   listing "$card" "::/MUSIC" | grep -q "song.mp3" || fail "/MUSIC does not hold song.mp3"
 fi
+
+# A batch larger than the free space is refused with the figures before anything is sent.
+truncate -s 40M "$work/big.mp3"
+cp "$card" "$work/card.before"
+if "$plyr" --usb put --card "$work/Extra.mp3" "$work/big.mp3" 2> "$work/err"; then
+  fail "a batch larger than the card was accepted"
+fi
+grep -q "need 4[0-9].[0-9] MB, 33.[0-9] MB free on the card; nothing was sent" "$work/err" || fail "no figures: $(cat "$work/err")"
+cmp -s "$card" "$work/card.before" || fail "a file was sent although the batch does not fit"
 
 # Names the player cannot store are all named before anything is sent; the rest goes on.
 head -c 3000 /dev/urandom > "$work/bad?one.mp3"
