@@ -73,7 +73,8 @@ class Download {
     const size_t count = items.size() > 1 ? items.size() : 0;
     for (size_t i = 0; i < items.size(); ++i) {
       if (session_.interrupted()) {
-        std::fprintf(stderr, "plyr: interrupted; %zu files not received\n", items.size() - i);
+        std::fprintf(stderr, "plyr: interrupted; not received: %zu of %zu files\n",
+                     items.size() - i, items.size());
         break;
       }
       session_.console.beginItem(terminalSafe(leafOf(items[i].source)), i + 1, count);

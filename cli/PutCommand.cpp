@@ -168,7 +168,8 @@ class Upload {
     const size_t count = plan.items.size() > 1 ? plan.items.size() : 0;
     for (size_t i = 0; i < plan.items.size(); ++i) {
       if (session_.interrupted()) {
-        std::fprintf(stderr, "plyr: interrupted; %zu files not sent\n", plan.items.size() - i);
+        std::fprintf(stderr, "plyr: interrupted; not sent: %zu of %zu files\n",
+                     plan.items.size() - i, plan.items.size());
         break;
       }
       if (!send(plan.items[i], i, count) && options_.stopOnError) {

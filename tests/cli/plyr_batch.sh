@@ -195,6 +195,13 @@ if have_tools; then
   listing "$work/qx63/internal.img" "::/" | grep -qF "$stored" || fail "mdir does not show $stored"
 fi
 clean "$work/qx63/internal.img"
+# info --song of a missing file fails and names it; move says that it copies.
+if "$plyr" --usb info --song /missing.mp3 2> "$work/err"; then fail "info --song of a missing file"; fi
+grep -q "no file \\\\missing.mp3 in the internal memory" "$work/err" \
+  || fail "info --song missing: $(cat "$work/err")"
+"$plyr" --usb move "$stored" --to-card > "$work/out" 2> /dev/null || fail "move --to-card"
+grep -q "^copied .* to the card (the internal memory keeps its copy)$" "$work/out" \
+  || fail "move does not say it copied: $(cat "$work/out")"
 
 # What the PC can tell is found before the player is asked.
 export PLYRLINK_DEVICE="sim:$work/fresh,model=KLB,clock=virtual"
