@@ -202,6 +202,14 @@ grep -q "no file \\\\missing.mp3 in the internal memory" "$work/err" \
 "$plyr" --usb move "$stored" --to-card > "$work/out" 2> /dev/null || fail "move --to-card"
 grep -q "^copied .* to the card (the internal memory keeps its copy)$" "$work/out" \
   || fail "move does not say it copied: $(cat "$work/out")"
+# A player without directories takes a folder's files into the root, and says so.
+"$plyr" --usb put -r "$work/$album" > /dev/null 2> "$work/err" || fail "put -r on the QX-63: $(cat "$work/err")"
+grep -q "the QX-63 keeps no directories: the files go into the root of the internal memory" \
+  "$work/err" || fail "put -r on the QX-63 does not say where the files went: $(cat "$work/err")"
+if have_tools; then
+  listing "$work/qx63/internal.img" "::/" | grep -qF "Crème brûlée.mp3" || fail "the root lacks the album"
+fi
+clean "$work/qx63/internal.img"
 
 # What the PC can tell is found before the player is asked.
 export PLYRLINK_DEVICE="sim:$work/fresh,model=KLB,clock=virtual"
