@@ -130,6 +130,17 @@ if have_tools; then
   grep -qF "Señor.mp3" "$work/mdir" || fail "rm removed another file: $(cat "$work/mdir")"
 fi
 
+# rm with a wildcard: every name with an é, whatever its case, and nothing else.
+"$plyr" --usb rm --card "/$album/*É*" > "$work/out" 2> "$work/err" || fail "rm '*É*': $(cat "$work/err")"
+grep -q "^3 removed, 0 skipped (exists), 0 failed$" "$work/err" || fail "rm '*É*' summary: $(cat "$work/err")"
+if have_tools; then
+  listing "$card" "::/$album" > "$work/mdir"
+  for gone in "Café del Mar.mp3" "Crème brûlée.mp3" "Déjà vu.mp3"; do
+    grep -qF "$gone" "$work/mdir" && fail "$gone is still there"
+  done
+  grep -qF "Façade.mp3" "$work/mdir" || fail "rm '*É*' removed Façade.mp3"
+fi
+
 # Errors name the object: a missing file, a missing directory, a directory that holds files.
 if "$plyr" --usb rm --card "/$album/Öl.mp3" 2> "$work/err"; then fail "rm of a missing file"; fi
 grep -q "no file \\\\$album\\\\Öl.mp3 in the card" "$work/err" || fail "rm missing: $(cat "$work/err")"
