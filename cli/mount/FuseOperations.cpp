@@ -47,7 +47,10 @@ int getattr(const char* path, struct stat* st, fuse_file_info*) {
 }
 
 int readdir(const char* path, void* buffer, fuse_fill_dir_t add, off_t, fuse_file_info*,
-            fuse_readdir_flags) {
+            fuse_readdir_flags flags) {
+  // With the attributes in the listing, ls -l needs no further call per entry.
+  const auto plus =
+      static_cast<fuse_fill_dir_flags>(flags & FUSE_READDIR_PLUS ? FUSE_FILL_DIR_PLUS : 0);
   std::vector<NamedAttributes> entries;
   if (const int result = folder().entries(path, entries)) return result;
   add(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
@@ -55,7 +58,7 @@ int readdir(const char* path, void* buffer, fuse_fill_dir_t add, off_t, fuse_fil
   for (const NamedAttributes& e : entries) {
     struct stat st;
     fill(e.attributes, &st);
-    add(buffer, e.name.c_str(), &st, 0, static_cast<fuse_fill_dir_flags>(0));
+    add(buffer, e.name.c_str(), &st, 0, plus);
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,6 +113,12 @@ void reportReady(int& readyFd) {
   const int null = ::open("/dev/null", O_RDWR);
   ::dup2(null, STDIN_FILENO);
   ::dup2(null, STDOUT_FILENO);
+  // Notes keep going to a terminal or a file; a pipe would keep its reader waiting for the
+  // mount's end.
+  struct stat errors {};
+  if (::fstat(STDERR_FILENO, &errors) == 0 &&
+      (S_ISFIFO(errors.st_mode) || S_ISSOCK(errors.st_mode)))
+    ::dup2(null, STDERR_FILENO);
   ::close(null);
 }
 
