@@ -37,6 +37,19 @@ std::vector<std::string> entriesOf(const plyrlink::FileHandle& folder) {
   ::closedir(dir);
   return names;
 }
+// A link in a sticky folder that anyone may write (/tmp), owned neither by this user nor by the
+// folder's owner: the kernel refuses to follow such a link when asked to open through it, and
+// the path is resolved here by hand, so the same rule is applied here.
+bool foreignLinkInSharedFolder(const std::filesystem::path& link) {
+  std::filesystem::path folder = link.parent_path();
+  if (folder.empty()) folder = ".";
+  struct stat linkStat {
+  }, folderStat{};
+  if (::lstat(link.c_str(), &linkStat) != 0 || ::stat(folder.c_str(), &folderStat) != 0)
+    return false;
+  const bool shared = (folderStat.st_mode & S_ISVTX) && (folderStat.st_mode & S_IWOTH);
+  return shared && linkStat.st_uid != ::geteuid() && linkStat.st_uid != folderStat.st_uid;
+}
 }  // namespace
 
 ReceivedFile::ReceivedFile(std::filesystem::path target) : target_(std::move(target)) {}
@@ -47,6 +60,12 @@ ReceivedFile::~ReceivedFile() { removeFolder(); }
 bool ReceivedFile::resolveTarget() {
   std::error_code error;
   if (std::filesystem::is_symlink(std::filesystem::symlink_status(target_, error))) {
+    if (foreignLinkInSharedFolder(target_)) {
+      refusal_ = target_.string() +
+                 " is another user's link in a shared folder; it is not followed, as the system "
+                 "would not follow it for cp";
+      return false;
+    }
     const std::filesystem::path destination = std::filesystem::canonical(target_, error);
     if (error) {
       refusal_ = target_.string() + " is a link that leads nowhere; nothing is written through it";

@@ -222,6 +222,28 @@ TEST(ReceivedFile, LinksAreFollowedOtherNodesRefused) {
             (std::vector<std::string>{"dangling.mp3", "link.mp3", "real.mp3", "socket"}));
 }
 
+// Another user's link in a folder like /tmp is not followed, as the kernel would not follow it
+// for cp; the file it leads to keeps its bytes. Only root can give a link to another user.
+TEST(ReceivedFile, ForeignLinkInSharedFolderIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make another user's link";
+  ScratchDir dir;
+  ScratchDir shared;
+  ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
+  const std::string victim = dir.write("victim", {'v'});
+  const std::string link = shared.file("plyr-target");
+  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+  for (const bool foreign : {false, true}) {
+    SCOPED_TRACE(foreign);
+    ASSERT_EQ(::lchown(link.c_str(), foreign ? 4242 : 0, foreign ? 4242 : 0), 0);
+    plyr::ReceivedFile file(link);
+    EXPECT_EQ(file.open(), !foreign) << file.refusal();
+    if (foreign) {
+      EXPECT_NE(file.refusal().find("another user's link"), std::string::npos);
+    }
+  }
+  EXPECT_TRUE(ScratchDir::read(victim) == Bytes{'v'});
+}
+
 TEST(ReceivedConversion, MovesOutTheOneFileUnderItsOwnName) {
   const struct {
     std::vector<std::string> written;
