@@ -4,6 +4,7 @@
 #include <linux/fs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -13,6 +14,16 @@
 namespace plyr::mount {
 
 namespace {
+std::atomic<bool> callRunning{false};
+
+// Marks the time a call may talk to the player, in which a signal stops the control's member.
+struct PlayerCall {
+  PlayerCall() { callRunning = true; }
+  ~PlayerCall() { callRunning = false; }
+  PlayerCall(const PlayerCall&) = delete;
+  PlayerCall& operator=(const PlayerCall&) = delete;
+};
+
 PlayerFolder& folder() { return *static_cast<PlayerFolder*>(fuse_get_context()->private_data); }
 
 // A folder that refuses changes shows no write permission.
@@ -40,6 +51,7 @@ void* init(fuse_conn_info*, fuse_config* cfg) {
 }
 
 int getattr(const char* path, struct stat* st, fuse_file_info*) {
+  const PlayerCall call;
   Attributes a;
   if (const int result = folder().attributes(path, a)) return result;
   fill(a, st);
@@ -48,6 +60,7 @@ int getattr(const char* path, struct stat* st, fuse_file_info*) {
 
 int readdir(const char* path, void* buffer, fuse_fill_dir_t add, off_t, fuse_file_info*,
             fuse_readdir_flags flags) {
+  const PlayerCall call;
   // With the attributes in the listing, ls -l needs no further call per entry.
   const auto plus =
       static_cast<fuse_fill_dir_flags>(flags & FUSE_READDIR_PLUS ? FUSE_FILL_DIR_PLUS : 0);
@@ -64,6 +77,7 @@ int readdir(const char* path, void* buffer, fuse_fill_dir_t add, off_t, fuse_fil
 }
 
 int statfs(const char*, struct statvfs* st) {
+  const PlayerCall call;
   uint64_t freeBytes = 0, totalBytes = 0;
   if (const int result = folder().space(freeBytes, totalBytes)) return result;
   std::memset(st, 0, sizeof *st);
@@ -77,6 +91,7 @@ int statfs(const char*, struct statvfs* st) {
 }
 
 int open(const char* path, fuse_file_info* fi) {
+  const PlayerCall call;
   uint64_t handle = 0;
   if (const int result = folder().open(path, fi->flags, handle)) return result;
   fi->fh = handle;
@@ -84,6 +99,7 @@ int open(const char* path, fuse_file_info* fi) {
 }
 
 int create(const char* path, mode_t, fuse_file_info* fi) {
+  const PlayerCall call;
   uint64_t handle = 0;
   if (const int result = folder().create(path, handle)) return result;
   fi->fh = handle;
@@ -99,22 +115,34 @@ int write(const char*, const char* data, size_t size, off_t offset, fuse_file_in
 }
 
 int truncate(const char* path, off_t size, fuse_file_info*) {
+  const PlayerCall call;
   return folder().truncate(path, size);
 }
 
-int flush(const char*, fuse_file_info* fi) { return folder().flush(fi->fh); }
+int flush(const char*, fuse_file_info* fi) {
+  const PlayerCall call;
+  return folder().flush(fi->fh);
+}
 
-int release(const char*, fuse_file_info* fi) { return folder().release(fi->fh); }
+int release(const char*, fuse_file_info* fi) {
+  const PlayerCall call;
+  return folder().release(fi->fh);
+}
 
 int utimens(const char* path, const struct timespec times[2], fuse_file_info*) {
+  const PlayerCall call;
   if (times[1].tv_nsec == UTIME_OMIT) return 0;
   const std::time_t modified = times[1].tv_nsec == UTIME_NOW ? std::time(nullptr) : times[1].tv_sec;
   return folder().setModified(path, modified);
 }
 
-int unlink(const char* path) { return folder().remove(path); }
+int unlink(const char* path) {
+  const PlayerCall call;
+  return folder().remove(path);
+}
 
 int rename(const char* from, const char* to, unsigned int flags) {
+  const PlayerCall call;
   if (flags & RENAME_EXCHANGE) return -EINVAL;
   if (flags & RENAME_NOREPLACE) {
     Attributes existing;
@@ -123,9 +151,15 @@ int rename(const char* from, const char* to, unsigned int flags) {
   return folder().rename(from, to);
 }
 
-int mkdir(const char* path, mode_t) { return folder().makeDirectory(path); }
+int mkdir(const char* path, mode_t) {
+  const PlayerCall call;
+  return folder().makeDirectory(path);
+}
 
-int rmdir(const char* path) { return folder().removeDirectory(path); }
+int rmdir(const char* path) {
+  const PlayerCall call;
+  return folder().removeDirectory(path);
+}
 
 // The player keeps no owners or modes: accepted and forgotten, as on any FAT volume.
 int chmod(const char*, mode_t, fuse_file_info*) { return folder().readOnly() ? -EROFS : 0; }
@@ -155,6 +189,8 @@ fuse_operations makeOperations() {
   return ops;
 }
 }  // namespace
+
+bool playerCallRunning() { return callRunning; }
 
 const fuse_operations& playerOperations() {
   static const fuse_operations ops = makeOperations();

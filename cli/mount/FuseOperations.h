@@ -9,5 +9,8 @@
 namespace plyr::mount {
 
 const fuse_operations& playerOperations();
+// Whether a call of the kernel is being answered (and may be talking to the player); safe from
+// any thread.
+bool playerCallRunning();
 
 }  // namespace plyr::mount

@@ -74,7 +74,9 @@ class StopOnSignal {
     if (::pipe2(signalPipe, O_CLOEXEC) != 0) return;
     watcher_ = std::thread([&control] {
       char what = 0;
-      while (::read(signalPipe[0], &what, 1) == 1 && what == 1) control.stopFromAnyThread();
+      // A stop while the link is idle would only make the closing disconnect wait for it.
+      while (::read(signalPipe[0], &what, 1) == 1 && what == 1)
+        if (mount::playerCallRunning()) control.stopFromAnyThread();
     });
   }
   // Catches the signals on the thread that runs the loop, so that its wait for the kernel ends.
