@@ -34,12 +34,16 @@ mkdir "$work/many"
 for i in $(seq -w 1 500); do echo "$i" > "$work/many/song $i.mp3"; done
 "$plyr" --usb mkdir '/Many' > /dev/null
 "$plyr" --usb put --dir '/Many' "$work/many/"*.mp3 > /dev/null 2>&1
-"$plyr" --usb mount "$mnt" 2> /dev/null
+# -v writes a line for each listing the player sends, which tells what the cache saved.
+"$plyr" --usb -v mount "$mnt" 2> "$work/mountlog"
+listings() { grep -c "Request file information" "$work/mountlog" || true; }
 # The second listing comes after the kernel's own one-second cache has run out, from the mount's.
 for pass in first second; do
+  before=$(listings)
   start=$(seconds)
   ls -l "$mnt/Many" > "$work/ls"
-  echo "ls -l of $(grep -c '\.mp3$' "$work/ls") entries, ${pass}: $(elapsed "$start" "$(seconds)") s"
+  echo "ls -l of $(grep -c '\.mp3$' "$work/ls") entries, ${pass}: $(elapsed "$start" "$(seconds)") s," \
+    "$(($(listings) - before)) listings of the player"
   sleep 1.1
 done
 "$plyr" umount "$mnt"
