@@ -293,6 +293,10 @@ int PlayerFolder::flush(uint64_t handle) {
   if (path == handles_.end()) return -EBADF;
   LocalCopy& copy = files_[path->second];
   if (!copy.dirty || copy.opens > 1) return 0;
+  // A shell closes a file it made before writing into a copy of the descriptor; the player
+  // holds no empty files, so an empty one waits for its release.
+  struct stat info {};
+  if (::fstat(copy.fd, &info) == 0 && info.st_size == 0) return 0;
   const int sent = send(path->second, copy);
   // A file that could not be sent is not kept: the writer was told, and the player holds none.
   if (sent != 0) copy.onPlayer = false;
@@ -354,6 +358,10 @@ int PlayerFolder::send(const std::string& path, LocalCopy& copy) {
   struct stat info {};
   if (::fstat(copy.fd, &info) != 0) return -EIO;
   const auto size = static_cast<uint64_t>(info.st_size);
+  if (size == 0) {
+    log_("not sent: " + path + " is empty, and the player holds no empty files");
+    return -EINVAL;
+  }
   // A fresh listing: the control checks the name against it, and it gives the free space.
   directories_.erase(dir);
   const Directory* listed = directory(dir);

@@ -127,4 +127,16 @@ mount_card --read-only
   || fail "a read-only mount renamed a file"
 cmp "$album/02 Çà et là.mp3" "$dir/02 Çà et là.mp3" || fail "read through a read-only mount"
 "$plyr" umount "$mnt" || fail "umount of the read-only mount"
+# A player that keeps no directories refuses mkdir; an empty file, which no player holds, is not
+# kept, and the log says so.
+export PLYRLINK_DEVICE="sim:$work/qx63,model=QX-63,clock=virtual"
+"$plyr" --usb mount "$mnt" 2>> "$work/log" || fail "mount of the QX-63"
+if mkdir "$mnt/MUSIC" 2> "$work/err"; then fail "mkdir on a player without directories"; fi
+grep -q "Operation not permitted" "$work/err" || fail "wrong refusal: $(cat "$work/err")"
+: > "$mnt/empty.mp3"
+echo "a song" > "$mnt/song.mp3"
+[[ "$(ls "$mnt")" == song.mp3 ]] || fail "the QX-63 shows $(ls "$mnt")"
+grep -q "empty.mp3 is empty" "$work/log" || fail "no log line for the empty file"
+"$plyr" umount "$mnt" || fail "umount of the QX-63"
+fsck.fat -n "$work/qx63/internal.img" > /dev/null || fail "fsck.fat finds the QX-63 damaged"
 echo "plyr mount passed"
