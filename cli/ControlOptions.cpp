@@ -1,6 +1,7 @@
 #include "ControlOptions.h"
 
 #include <limits>
+#include <string>
 
 #include "ControlClient.h"
 
@@ -83,11 +84,13 @@ void ControlOptions::addTo(CLI::App& app) {
   for (const LinkFlag& flag : kLinkFlags)
     app.add_flag(flag.option, this->*flag.value, flag.help)->group(kLinkOptionsGroup);
   app.add_option("--lpt", lpt, "Number of the parallel port, 1 = the first (LPTID)")
-      ->check(CLI::Range(0, 8))
+      ->check(CLI::Range(0, 8).description(""))
+      ->type_name("N")
       ->group(kLinkOptionsGroup);
   for (const LongProperty& p : kLongProperties)
     app.add_option(p.option, this->*p.value, p.help)
-        ->check(CLI::Range(0, std::numeric_limits<int32_t>::max()))
+        ->check(CLI::Range(0, std::numeric_limits<int32_t>::max()).description(""))
+        ->type_name(p.property == std::string("Retry") ? "N" : "MS")
         ->group(kLinkTuningGroup);
   for (const BoolProperty& p : kBoolProperties)
     app.add_flag(p.option, this->*p.value, p.help)->group(kLinkTuningGroup);
