@@ -56,31 +56,41 @@ ReceivedFile::ReceivedFile(std::filesystem::path target) : target_(std::move(tar
 
 ReceivedFile::~ReceivedFile() { removeFolder(); }
 
-// A link is followed to where it leads, as cp writes through one; then what is there decides.
+// What is at the target, following links as cp does, decides: nothing or a regular file is
+// received beside it (beside a link's file, so the link stays), a device or a FIFO is written
+// into through the name given (which also reaches /dev/stdout's pipe), anything else is refused.
 bool ReceivedFile::resolveTarget() {
   std::error_code error;
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(target_, error))) {
-    if (foreignLinkInSharedFolder(target_)) {
-      refusal_ = target_.string() +
-                 " is another user's link in a shared folder; it is not followed, as the system "
-                 "would not follow it for cp";
-      return false;
-    }
-    const std::filesystem::path destination = std::filesystem::canonical(target_, error);
-    if (error) {
-      refusal_ = target_.string() + " is a link that leads nowhere; nothing is written through it";
-      return false;
-    }
-    target_ = destination;
+  const bool link = std::filesystem::is_symlink(std::filesystem::symlink_status(target_, error));
+  if (link && foreignLinkInSharedFolder(target_)) {
+    refusal_ = target_.string() +
+               " is another user's link in a shared folder; it is not followed, as the system "
+               "would not follow it for cp";
+    return false;
   }
   struct stat st {};
-  if (::stat(target_.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+  if (::stat(target_.c_str(), &st) != 0) {
+    if (!link) return true;
+    refusal_ = target_.string() + " is a link that leads nowhere; nothing is written through it";
+    return false;
+  }
   if (S_ISSOCK(st.st_mode) || S_ISDIR(st.st_mode)) {
     refusal_ = target_.string() + " is " + (S_ISDIR(st.st_mode) ? "a folder" : "a socket") +
                ", not a file plyr can write";
     return false;
   }
-  intoNode_ = true;
+  if (!S_ISREG(st.st_mode)) {
+    intoNode_ = true;
+    return true;
+  }
+  if (link) {
+    const std::filesystem::path destination = std::filesystem::canonical(target_, error);
+    if (error) {
+      refusal_ = target_.string() + " is a link plyr cannot follow";
+      return false;
+    }
+    target_ = destination;
+  }
   return true;
 }
 

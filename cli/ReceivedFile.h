@@ -47,7 +47,7 @@ class ReceivedFile {
   bool moveOut(const std::string& name, const std::string& as, std::time_t modified);
   // True when the target is a device or a FIFO, which the file is written into.
   bool intoNode() const { return intoNode_; }
-  // The target as it is written: a link's destination rather than the link.
+  // The target as it is written: a link to a regular file gives way to the file it leads to.
   const std::filesystem::path& target() const { return target_; }
 
  private:

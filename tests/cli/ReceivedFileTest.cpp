@@ -202,6 +202,26 @@ TEST(ReceivedFile, LinksAreFollowedOtherNodesRefused) {
   EXPECT_TRUE(ScratchDir::read(destination) == (Bytes{1, 2, 3}));
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"link.mp3", "real.mp3"}));
 
+  // A link to a FIFO (as /dev/stdout may be one to a pipe) is written into through the link.
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string toFifo = dir.file("to-fifo");
+  ASSERT_EQ(::symlink("fifo", toFifo.c_str()), 0);
+  Bytes read;
+  std::thread reader([&] { read = ScratchDir::read(fifo); });
+  {
+    plyr::ReceivedFile file(toFifo);
+    ASSERT_TRUE(file.open());
+    EXPECT_TRUE(file.intoNode());
+    writeFile(file.partPath(), {4, 5});
+    EXPECT_TRUE(file.commit(kPlayerTime));
+  }
+  reader.join();
+  EXPECT_TRUE(read == (Bytes{4, 5}));
+  EXPECT_TRUE(std::filesystem::is_symlink(toFifo));
+  ASSERT_EQ(::unlink(toFifo.c_str()), 0);
+  ASSERT_EQ(::unlink(fifo.c_str()), 0);
+
   const std::string dangling = dir.file("dangling.mp3");
   ASSERT_EQ(::symlink("missing/nothing.mp3", dangling.c_str()), 0);
   const std::string socketPath = dir.file("socket");

@@ -101,7 +101,8 @@ empty "$TMPDIR" || fail "a second Ctrl-C left temporary files: $(ls -A "$TMPDIR"
 # Devices and FIFOs are written into, as cp does: /dev/null stays the system's null device, a
 # FIFO hands the bytes to its reader, a null device of our own (when root may make one) stays a
 # device.
-"$plyr" --usb get big.mp3 /dev/null > /dev/null 2> "$work/err" || fail "get to /dev/null: $(cat "$work/err")"
+"$plyr" --usb get big.mp3 /dev/null > /dev/null 2> "$work/err" \
+  || fail "get to /dev/null: $(cat "$work/err")"
 [[ -c /dev/null ]] || fail "/dev/null is no longer a device"
 cat "$work/back/pipe" > "$work/from-pipe" &
 reader=$!
@@ -116,6 +117,11 @@ if (($(id -u) == 0)); then
     || fail "get to a null device: $(cat "$work/err")"
   [[ -c "$work/back/null" ]] || fail "the null device was replaced"
 fi
+# /dev/stdout as the target reaches the pipe plyr writes into (plyr's own "got" line follows).
+"$plyr" --usb get big.mp3 /dev/stdout 2> "$work/err" | cat > "$work/from-stdout" \
+  || fail "get to /dev/stdout: $(cat "$work/err")"
+head -c 4000000 "$work/from-stdout" | cmp - "$work/big.mp3" \
+  || fail "/dev/stdout's pipe got other bytes"
 # A link is followed to its file; the link stays.
 printf old > "$work/real.mp3"
 ln -s "$work/real.mp3" "$work/back/link.mp3"
@@ -150,7 +156,8 @@ if command -v script > /dev/null; then
   kill -INT "$pid"
   status=0
   wait "$job" || status=$?
-  ((status == 130)) || fail "an interrupted put exits $status: $(tr '\r' '\n' < "$work/tty" | tail -3)"
+  ((status == 130)) \
+    || fail "an interrupted put exits $status: $(tr '\r' '\n' < "$work/tty" | tail -3)"
   "$plyr" --usb ls > "$work/ls" 2> /dev/null || fail "ls after the interrupted put"
   grep -q "second.mp3" "$work/ls" && fail "the player keeps part of second.mp3: $(cat "$work/ls")"
   if command -v mdir > /dev/null; then
