@@ -9,7 +9,12 @@ namespace {
 constexpr size_t kMaxDirectorySlots = 65536;  // a FAT directory never holds more
 constexpr uint8_t kDeleted = 0xE5;
 
-std::u16string widen(std::string_view text) { return std::u16string(text.begin(), text.end()); }
+// Each byte as the character of the same number (bytes above 0x7F are not negative numbers).
+std::u16string widen(std::string_view text) {
+  std::u16string wide;
+  for (const char c : text) wide.push_back(static_cast<unsigned char>(c));
+  return wide;
+}
 
 bool slotLive(const uint8_t* e) { return e[0] != kDeleted && e[11] != kFatAttrLongName; }
 
@@ -101,7 +106,9 @@ const EntrySet* FatDirectory::find(std::string_view name) const {
       return &set;
     }
   }
-  return nullptr;
+  // A host sends the name in its 8-bit code page, whose letters the player reads as Latin-1 (as it
+  // reads its short names), so "\xE9" finds the long name "é".
+  return find(widen(name));
 }
 
 const EntrySet* FatDirectory::find(std::u16string_view name) const {

@@ -13,7 +13,12 @@ namespace {
 
 constexpr uint32_t kMaxNumericTail = 999999;
 
-std::u16string widen(std::string_view text) { return std::u16string(text.begin(), text.end()); }
+// Each byte as the character of the same number (bytes above 0x7F are not negative numbers).
+std::u16string widen(std::string_view text) {
+  std::u16string wide;
+  for (const char c : text) wide.push_back(static_cast<unsigned char>(c));
+  return wide;
+}
 
 std::vector<std::string_view> pathComponents(std::string_view path) {
   std::vector<std::string_view> parts;

@@ -123,5 +123,18 @@ TEST(Directories, PathListingOnPathModels) {
   }
 }
 
+// The host names a directory in its 8-bit code page; the player finds it by its long name.
+TEST(Directories, PathListingFindsAnAccentedLongName) {
+  VirtualClock clock;
+  Player player(profileFor("KLB"), clock.source(), kSmall);
+  FatVolume& internal = *player.memory(Memory::Internal);
+  ASSERT_EQ(internal.makeDirectory("\\", u"Album \u00E9t\u00E9", kDate, kTime), FatStatus::Ok);
+  Bytes reply;
+  const Bytes data =
+      listing(player, frame(concat({Bytes{'M', 'g'}, bytesOf("\\Album \xE9t\xE9")})), reply);
+  EXPECT_EQ(reply[5], 'g');
+  EXPECT_EQ(data.size(), 8 + 2 * kFatEntryBytes + 1);
+}
+
 }  // namespace
 }  // namespace plyrsim::test
