@@ -16,7 +16,8 @@ std::shared_ptr<CLI::Formatter> helpFormatter();
 // The examples and pointers at the end of the main help (a command's own help has none).
 extern const char* const kHelpFooter;
 
-// Levenshtein distance, for suggesting a command.
+// The edits (insert, delete, change a letter, swap two neighbours) that turn a into b, for
+// suggesting a command.
 size_t editDistance(const std::string& a, const std::string& b);
 // The command closest to word, when one is close enough to be what was meant.
 std::optional<std::string> closestCommand(const std::string& word,

@@ -15,11 +15,12 @@ const std::vector<std::string> kCommands = {"info",  "status", "ls",      "put",
                                             "rm",    "mv",     "mkdir",   "rmdir", "reorder",
                                             "label", "format", "devices", "help"};
 
-TEST(CommandLineTest, EditDistanceCountsInsertionsDeletionsAndChanges) {
+TEST(CommandLineTest, EditDistanceCountsInsertionsDeletionsChangesAndSwaps) {
   const std::tuple<const char*, const char*, size_t> cases[] = {
       {"ls", "ls", 0},       {"lst", "ls", 1},      {"l", "ls", 1},
-      {"sl", "ls", 2},       {"", "put", 3},        {"kitten", "sitting", 3},
-      {"mkdri", "mkdir", 2}, {"rmdir", "mkdir", 2}, {"format", "fromat", 2},
+      {"sl", "ls", 1},       {"", "put", 3},        {"kitten", "sitting", 3},
+      {"mkdri", "mkdir", 1}, {"rmdir", "mkdir", 2}, {"format", "fromat", 1},
+      {"abcd", "badc", 2},
   };
   for (const auto& [a, b, distance] : cases) {
     EXPECT_EQ(plyr::editDistance(a, b), distance) << a << " " << b;
@@ -30,8 +31,8 @@ TEST(CommandLineTest, EditDistanceCountsInsertionsDeletionsAndChanges) {
 TEST(CommandLineTest, AnUnknownCommandGetsTheClosestOneSuggested) {
   const std::pair<const char*, const char*> cases[] = {
       {"lst", "ls"},         {"pu", "put"},         {"gett", "get"},     {"statsu", "status"},
-      {"reoder", "reorder"}, {"device", "devices"}, {"formt", "format"}, {"xyzzy", nullptr},
-      {"delete", nullptr},   {"q", nullptr},
+      {"reoder", "reorder"}, {"device", "devices"}, {"formt", "format"}, {"mkdri", "mkdir"},
+      {"sl", "ls"},          {"xyzzy", nullptr},    {"delete", nullptr}, {"q", nullptr},
   };
   for (const auto& [word, suggestion] : cases) {
     const auto closest = plyr::closestCommand(word, kCommands);

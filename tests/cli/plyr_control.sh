@@ -65,8 +65,9 @@ for memory in --internal --card; do
   grep -q -- "--yes" "$work/err" || fail "the refusal does not name --yes: $(cat "$work/err")"
   "$plyr" --usb ls "$memory" | grep -q "a.mp3" || fail "a refused format changed $memory"
   "$plyr" --usb format "$memory" --yes > /dev/null || fail "format $memory --yes"
-  "$plyr" --usb ls "$memory" > "$work/ls" || fail "ls $memory after format"
-  grep -q "^0 entries" "$work/ls" || fail "$memory is not empty after format: $(cat "$work/ls")"
+  "$plyr" --usb ls "$memory" > "$work/ls" 2> "$work/summary" || fail "ls $memory after format"
+  [[ ! -s "$work/ls" ]] || fail "$memory is not empty after format: $(cat "$work/ls")"
+  grep -q "^0 entries" "$work/summary" || fail "ls $memory: $(cat "$work/summary")"
 done
 # On a terminal format asks first: anything but y keeps the files.
 if command -v script > /dev/null; then
@@ -76,7 +77,7 @@ if command -v script > /dev/null; then
   grep -q "\[y/N\]" "$work/out" || fail "format did not ask: $(cat "$work/out")"
   "$plyr" --usb ls | grep -q "a.mp3" || fail "format after no changed the memory"
   on_terminal y || fail "format after yes: $(cat "$work/out")"
-  "$plyr" --usb ls | grep -q "^0 entries" || fail "format after yes left files"
+  "$plyr" --usb ls 2>&1 > /dev/null | grep -q "^0 entries" || fail "format after yes left files"
 fi
 clean "$internal"
 clean "$card"
@@ -129,20 +130,15 @@ done
 # is one plain line without a terminal.
 head -c 30000 /dev/urandom > "$work/note.mp3"
 "$plyr" --usb -v put "$work/note.mp3" > /dev/null 2> "$work/err" || fail "put -v"
-grep -q "^plyr: Error: ImageDll Loading Error" "$work/err" || fail "no note: $(cat "$work/err")"
+grep -q "^plyr: note: the title-image library" "$work/err" || fail "no note: $(cat "$work/err")"
 grep -q "^Sending" "$work/err" || fail "no message: $(cat "$work/err")"
-grep -q "^sent 30.0 kB" "$work/err" || fail "no progress line: $(cat "$work/err")"
+grep -q "^note.mp3: sent 30.0 kB" "$work/err" || fail "no progress line: $(cat "$work/err")"
 "$plyr" --usb put --as quiet.mp3 "$work/note.mp3" > /dev/null 2> "$work/err" || fail "put"
-if grep -q "ImageDll\|Sending" "$work/err"; then fail "messages without -v: $(cat "$work/err")"; fi
+if grep -q "title-image\|Sending" "$work/err"; then fail "messages without -v: $(cat "$work/err")"; fi
 
-# The retry count reaches the control: each further attempt is announced, and the control's
-# error text is the reason given.
-fails_with 1 --usb -v get missing.mp3 "$work/missing.mp3"
-if grep -q "Retry" "$work/err"; then fail "retried without --retry"; fi
+# A refusal of the player reaches the user as the control's error text. (Commands hold one link
+# for their whole run, in which the control makes no further attempts: --retry is checked on the
+# property in cli_tests.)
+fails_with 1 --usb -v --retry 2 ls /NOPE
 grep -q "plyr: error" "$work/err" || fail "no error text: $(cat "$work/err")"
-fails_with 1 --usb -v --retry 2 get missing.mp3 "$work/missing.mp3"
-grep -q "^Retry 1 \.\.\.\$" "$work/err" || fail "no first retry: $(cat "$work/err")"
-grep -q "^Retry 2 \.\.\.\$" "$work/err" || fail "no second retry: $(cat "$work/err")"
-if grep -q "Retry 3" "$work/err"; then fail "more than two retries"; fi
-[[ ! -e "$work/missing.mp3" ]] || fail "a failed get left a file"
 echo "plyr as a container passed"
