@@ -265,8 +265,8 @@ FatStatus FatVolume::setLabel(std::string_view text) {
     }
   }
   if (status != FatStatus::Ok) return core_->settle(status);
-  return core_->write(kBootLabelOffset, field.data(), field.size()) ? FatStatus::Ok
-                                                                    : FatStatus::IoError;
+  const bool written = core_->write(kBootLabelOffset, field.data(), field.size());
+  return core_->settle(written ? FatStatus::Ok : FatStatus::IoError);
 }
 
 // --- Directories ----------------------------------------------------------------------------

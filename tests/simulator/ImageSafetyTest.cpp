@@ -125,6 +125,21 @@ TEST(ImageFile, AChangeThatCannotBeKeptIsUndone) {
   }
 }
 
+// A new label reaches the image file at once, as every other change does.
+TEST(ImageFile, ALabelIsKept) {
+  REQUIRE_FAT_TOOLS();
+  plyrtest::ScratchDir dir;
+  std::string error;
+  FatFormatOptions options;
+  options.volumeBytes = kMemoryBytes;
+  auto volume = FatVolume::openImage(internalImage(dir), options, error);
+  ASSERT_TRUE(volume) << error;
+  ASSERT_EQ(volume->setLabel("ALBUMS"), FatStatus::Ok);
+  const plyrtest::ToolResult shown = plyrtest::mdirImage(internalImage(dir), "::/");
+  EXPECT_NE(shown.output.find("Volume in drive : is ALBUMS"), std::string::npos) << shown.output;
+  EXPECT_EQ(plyrtest::fsckImage(internalImage(dir)).exitCode, 0);
+}
+
 // One attachment of the player as the upload test drives it.
 struct Attachment {
   const char* name;
