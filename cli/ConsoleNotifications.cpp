@@ -58,9 +58,30 @@ void ConsoleNotifications::showMessage(const std::string& text, const std::strin
 
 void ConsoleNotifications::onError(int code, const std::string& text) {
   std::lock_guard lock(mutex_);
+  const std::string line = "plyr: error " + std::to_string(code) + ": " + text + "\n";
+  if (holding_) {
+    held_.push_back(line);
+    return;
+  }
   ++errors_;
   progress_.finish();
-  std::fprintf(stderr, "plyr: error %d: %s\n", code, text.c_str());
+  std::fputs(line.c_str(), stderr);
+}
+
+void ConsoleNotifications::holdErrors() {
+  std::lock_guard lock(mutex_);
+  holding_ = true;
+}
+
+void ConsoleNotifications::releaseErrors(bool show) {
+  std::lock_guard lock(mutex_);
+  holding_ = false;
+  if (show && !held_.empty()) {
+    progress_.finish();
+    for (const std::string& line : held_) std::fputs(line.c_str(), stderr);
+    errors_ += static_cast<int>(held_.size());
+  }
+  held_.clear();
 }
 
 void ConsoleNotifications::onSent(uint32_t current, uint32_t total, double) {

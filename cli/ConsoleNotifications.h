@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ProgressDisplay.h"
 
@@ -40,6 +41,11 @@ class ConsoleNotifications final {
   void beginStep(const std::string& what);
   void endStep();
 
+  // While the link is being searched for, the control's errors about links without a player are
+  // noise: they are kept back, and dropped unless shown (plyr then says what it tried).
+  void holdErrors();
+  void releaseErrors(bool show);
+
   bool failed() const { return errors_ > 0; }
   // Ends a progress line that is still drawn.
   void endProgress();
@@ -49,6 +55,8 @@ class ConsoleNotifications final {
 
   bool verbose_;
   int errors_ = 0;
+  bool holding_ = false;
+  std::vector<std::string> held_;
   std::set<std::string> notesShown_;
   std::mutex mutex_;  // the display and stderr, shared with the spinner's thread
   ProgressDisplay progress_;

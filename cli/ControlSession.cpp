@@ -49,11 +49,16 @@ bool ControlSession::open(const MemoryOption& memory) {
   console.connecting(linkName(control));
   // The held link is opened on the link the control is set to; detection runs only inside a
   // member's own connect, and what it finds stays the control's link for the command.
-  if (control.getBool("AutoDetectCommunication")) {
+  const bool detecting = control.getBool("AutoDetectCommunication");
+  if (detecting && !options_.verbose) console.holdErrors();
+  if (detecting) {
     control.callBool(memory.member("Refresh"));
     control.putBool("AutoDetectCommunication", false);
   }
-  if (!connect()) {
+  const bool connected = connect();
+  console.releaseErrors(false);
+  console.endStep();
+  if (!connected) {
     console.endProgress();
     std::fprintf(stderr, "plyr: %s\n", missingPlayerAdvice(options_).c_str());
     return false;

@@ -2,6 +2,7 @@
 // one held link.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,14 @@ namespace fs = std::filesystem;
 
 // The player keeps times in steps of two seconds.
 constexpr std::time_t kTimeStepSeconds = 2;
+
+// Whether target is the file plyr's standard output goes to (a pipe behind /dev/stdout, say).
+bool writesToStdout(const fs::path& target) {
+  struct stat out {};
+  struct stat there {};
+  return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(target.c_str(), &there) == 0 &&
+         out.st_dev == there.st_dev && out.st_ino == there.st_ino;
+}
 
 struct GetOptions {
   std::vector<std::string> arguments;  // NAME... [DEST]
@@ -188,15 +197,19 @@ class Download {
       return false;
     }
     summary_.succeeded();
-    std::printf("got %s\n", terminalSafe(item.source).c_str());
+    // A file received into plyr's own output (get X /dev/stdout) is not followed by this line.
+    std::fprintf(writesToStdout(item.target) ? stderr : stdout, "got %s\n",
+                 terminalSafe(item.source).c_str());
     return true;
   }
 
   bool receivePlain(const GetItem& item) {
     ReceivedFile file(item.target);
     if (!file.open())
-      return refuse(fromRoot(item.source) + ": unable to create a file in " +
-                    item.target.parent_path().string());
+      return refuse(fromRoot(item.source) + ": " +
+                    (file.refusal().empty()
+                         ? "unable to create a file in " + item.target.parent_path().string()
+                         : file.refusal()));
     if (!session_.control.callBool(options_.memory.member("CopyFrom"),
                                    CallArgs().text(item.source).text(file.partPath())))
       return refuse(fromRoot(item.source) + " of " + memory());
@@ -209,8 +222,10 @@ class Download {
   bool receiveConverted(const GetItem& item) {
     ReceivedConversion file(item.target);
     if (!file.open())
-      return refuse(fromRoot(item.source) + ": unable to create a folder in " +
-                    item.target.parent_path().string());
+      return refuse(fromRoot(item.source) + ": " +
+                    (file.refusal().empty()
+                         ? "unable to create a folder in " + item.target.parent_path().string()
+                         : file.refusal()));
     session_.control.putBool("SC4ToWAV", true);
     if (!session_.control.callBool(options_.memory.member("CopyFrom"),
                                    CallArgs().text(item.source).text(file.receivePath())))

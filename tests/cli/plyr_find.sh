@@ -55,6 +55,8 @@ says err "plyr help"
   says err "no player on USB"
   says err "LPT1"
   says err "set PLYRLINK_DEVICE=sim:DIR for the simulated player"
+  # The control's complaints about the links it searched are not shown: the advice says it all.
+  grep -q "error [0-9]" "$work/err" && fail "the search's errors are shown: $(cat "$work/err")"
   # Only the chosen link is named.
   ends_with 1 --usb --retry 0 ls
   says err "no player on USB"

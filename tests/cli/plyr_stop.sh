@@ -117,11 +117,12 @@ if (($(id -u) == 0)); then
     || fail "get to a null device: $(cat "$work/err")"
   [[ -c "$work/back/null" ]] || fail "the null device was replaced"
 fi
-# /dev/stdout as the target reaches the pipe plyr writes into (plyr's own "got" line follows).
+# /dev/stdout as the target reaches the pipe plyr writes into, and nothing else does: plyr's own
+# "got" line goes to stderr then.
 "$plyr" --usb get big.mp3 /dev/stdout 2> "$work/err" | cat > "$work/from-stdout" \
   || fail "get to /dev/stdout: $(cat "$work/err")"
-head -c 4000000 "$work/from-stdout" | cmp - "$work/big.mp3" \
-  || fail "/dev/stdout's pipe got other bytes"
+cmp "$work/from-stdout" "$work/big.mp3" || fail "/dev/stdout's pipe got other bytes"
+grep -q "^got big.mp3" "$work/err" || fail "no word of the file received: $(cat "$work/err")"
 # A link is followed to its file; the link stays.
 printf old > "$work/real.mp3"
 ln -s "$work/real.mp3" "$work/back/link.mp3"
