@@ -1,17 +1,12 @@
 #include "MountPaths.h"
 
-#include <algorithm>
 #include <cctype>
+
+#include "PlayerPath.h"
 
 namespace plyr::mount {
 
-std::string playerPathOf(const std::string& mountPath) {
-  std::string path = mountPath;
-  std::replace(path.begin(), path.end(), '/', '\\');
-  while (path.size() > 1 && path.back() == '\\') path.pop_back();
-  if (path.empty() || path.front() != '\\') path.insert(path.begin(), '\\');
-  return path;
-}
+std::string playerPathOf(const std::string& mountPath) { return fromRoot(mountPath); }
 
 std::string parentOf(const std::string& mountPath) {
   const size_t slash = mountPath.find_last_of('/');

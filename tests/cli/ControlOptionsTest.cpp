@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ConsoleNotifications.h"
 #include "ControlClient.h"
 #include "ControlOptions.h"
+#include "ParsedControlOptions.h"
 #include "platform/EnvGuard.h"
 
 namespace {
@@ -20,13 +22,7 @@ struct Applied {
 
 // Parses the global options as plyr does and applies them to a new control.
 void applyOptions(std::vector<std::string> args, Applied& applied) {
-  CLI::App app;
-  plyr::ControlOptions options;
-  options.addTo(app);
-  args.insert(args.begin(), "plyr");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  app.parse(static_cast<int>(argv.size()), argv.data());
+  const plyr::ControlOptions options = plyrtest::parsedControlOptions(std::move(args));
   ASSERT_EQ(applied.control.create(applied.console), PLYRLINK_OK);
   options.applyTo(applied.control);
 }

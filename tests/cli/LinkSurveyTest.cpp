@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LinkSurvey.h"
+#include "ParsedControlOptions.h"
 #include "platform/EnvGuard.h"
 
 namespace {
@@ -115,14 +117,7 @@ struct AdviceCase {
 };
 
 plyr::ControlOptions parsed(std::vector<std::string> args) {
-  CLI::App app;
-  plyr::ControlOptions options;
-  options.addTo(app);
-  args.insert(args.begin(), "plyr");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  app.parse(static_cast<int>(argv.size()), argv.data());
-  return options;
+  return plyrtest::parsedControlOptions(std::move(args));
 }
 
 TEST_F(LinkSurveyTest, TheAdviceNamesWhatWasTriedAndWhatToDo) {
