@@ -59,6 +59,7 @@ void ConsoleNotifications::showMessage(const std::string& text, const std::strin
 void ConsoleNotifications::onError(int code, const std::string& text) {
   std::lock_guard lock(mutex_);
   const std::string line = "plyr: error " + std::to_string(code) + ": " + text + "\n";
+  lastError_ = code;
   if (holding_) {
     held_.push_back(line);
     return;

@@ -3,6 +3,7 @@
 // to, and the progress of the work. Events come on the thread that runs the control's member;
 // on a terminal a small thread of this class turns the spinner meanwhile.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -47,6 +48,8 @@ class ConsoleNotifications final {
   void releaseErrors(bool show);
 
   bool failed() const { return errors_ > 0; }
+  // The code of the control's last error (0 before any), e.g. 103 for a write-protected card.
+  int lastError() const { return lastError_; }
   // Ends a progress line that is still drawn.
   void endProgress();
 
@@ -55,6 +58,7 @@ class ConsoleNotifications final {
 
   bool verbose_;
   int errors_ = 0;
+  std::atomic<int> lastError_{0};
   bool holding_ = false;
   std::vector<std::string> held_;
   std::set<std::string> notesShown_;

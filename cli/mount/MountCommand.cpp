@@ -144,7 +144,8 @@ int serve(ControlSession& session, const MountOptions& options, const std::strin
     control.callBool("Disconnect");
     return session.fail("there is no card in the player");
   }
-  mount::PlayerFolder folder(control, options.memory, copies.path(), options.readOnly, log);
+  mount::PlayerFolder folder(control, session.console, options.memory, copies.path(),
+                             options.readOnly, log);
   uint64_t freeBytes = 0, totalBytes = 0;
   if (folder.space(freeBytes, totalBytes) != 0) {
     control.callBool("Disconnect");

@@ -45,9 +45,11 @@ const ListedEntry* PlayerFolder::Directory::find(const std::string& name) const 
   return nullptr;
 }
 
-PlayerFolder::PlayerFolder(ControlClient& control, const MemoryOption& memory,
-                           std::filesystem::path copies, bool readOnly, Log log)
+PlayerFolder::PlayerFolder(ControlClient& control, const ConsoleNotifications& console,
+                           const MemoryOption& memory, std::filesystem::path copies, bool readOnly,
+                           Log log)
     : control_(control),
+      console_(console),
       memory_(memory),
       listing_(control_, memory_),
       copies_(std::move(copies)),
@@ -377,7 +379,7 @@ int PlayerFolder::send(const std::string& path, LocalCopy& copy) {
   if (existing) {
     if (!changeMember("DeleteFileIn", CallArgs().text(playerPathOf(path)))) {
       log_("unable to replace " + path + " on the player");
-      return -EIO;
+      return refusedChange();
     }
     changed(dir);
     if (!listForControl(dir)) return -EIO;
@@ -386,10 +388,11 @@ int PlayerFolder::send(const std::string& path, LocalCopy& copy) {
                                       CallArgs().text(copy.file.string()).text(targetOf(path)));
   changed(dir);
   if (!sent) {
+    const int refused = refusedChange();
     reconnect();
     removePartial(path);
     log_("unable to send " + path + " to the player");
-    return -EIO;
+    return refused;
   }
   const ListedEntry* stored = find(path);
   if (!stored) {
@@ -401,6 +404,14 @@ int PlayerFolder::send(const std::string& path, LocalCopy& copy) {
   copy.listedModified = stored->modified();
   copy.modified.reset();
   return 0;
+}
+
+int PlayerFolder::refusedChange() {
+  constexpr int kWriteProtected = 103;  // the control's code for a write-protected card
+  if (console_.lastError() != kWriteProtected) return -EIO;
+  if (!readOnly_) log_("the card is write-protected: the folder is read-only from now on");
+  readOnly_ = true;
+  return -EROFS;
 }
 
 bool PlayerFolder::changeMember(const std::string& verb, CallArgs args) {
@@ -417,8 +428,9 @@ int PlayerFolder::remove(const std::string& path) {
   const bool removed = changeMember("DeleteFileIn", CallArgs().text(playerPathOf(path)));
   changed(dir);
   if (!removed) {
+    const int refused = refusedChange();
     reconnect();
-    return -EIO;
+    return refused;
   }
   if (const auto open = files_.find(path); open != files_.end() && open->second.opens > 0)
     open->second.onPlayer = false;
@@ -447,8 +459,9 @@ int PlayerFolder::rename(const std::string& from, const std::string& to) {
   const bool renamed = changeMember("RenameIn", CallArgs().text(playerPathOf(from)).text(newName));
   changed(dir);
   if (!renamed) {
+    const int refused = refusedChange();
     reconnect();
-    return -EIO;
+    return refused;
   }
   if (directory) {
     directories_.clear();

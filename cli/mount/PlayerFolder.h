@@ -39,8 +39,9 @@ class PlayerFolder {
  public:
   // copies is a private folder for the files' copies; a read-only folder refuses every change
   // with EROFS.
-  PlayerFolder(ControlClient& control, const MemoryOption& memory, std::filesystem::path copies,
-               bool readOnly, Log log);
+  // console tells which error the control last reported.
+  PlayerFolder(ControlClient& control, const ConsoleNotifications& console,
+               const MemoryOption& memory, std::filesystem::path copies, bool readOnly, Log log);
   ~PlayerFolder();
   PlayerFolder(const PlayerFolder&) = delete;
   PlayerFolder& operator=(const PlayerFolder&) = delete;
@@ -102,9 +103,13 @@ class PlayerFolder {
   bool openFile(LocalCopy& copy);
   void closeFile(LocalCopy& copy);
   void forget(const std::string& path);
+  // What a change the control refused gives the caller: EROFS, from then on for every change, when
+  // the card turned out to be write-protected; EIO otherwise.
+  int refusedChange();
   bool changeMember(const std::string& verb, CallArgs args);
 
   ControlClient& control_;
+  const ConsoleNotifications& console_;
   MemoryOption memory_;
   PlayerListing listing_;
   std::filesystem::path copies_;

@@ -47,8 +47,9 @@ export PLYRLINK_DEVICE="sim:$work/klb,model=KLB,clock=virtual"
 card="$work/klb/card.img"
 mount_card() { "$plyr" --usb mount --card "$@" "$mnt" 2>> "$work/log" || fail "mount $*"; }
 
-# An album of songs with accented names (a directory named with accents fails on the player
-# itself: plyr mkdir gets error 73 too), its times on even seconds as FAT keeps them.
+# An album of songs with accented names, its times on even seconds as FAT keeps them. (The
+# folder's own name stays plain: a folder with an accented name made through the mount does not
+# yet come back as it went in.)
 album="$work/Chansons d'ete"
 mkdir "$album"
 head -c 70000 /dev/urandom > "$album/01 Élan.mp3"
@@ -127,6 +128,18 @@ mount_card --read-only
   || fail "a read-only mount renamed a file"
 cmp "$album/02 Çà et là.mp3" "$dir/02 Çà et là.mp3" || fail "read through a read-only mount"
 "$plyr" umount "$mnt" || fail "umount of the read-only mount"
+# A write-protected card (its tab stands as a file in the simulated player's folder): the first
+# change is refused with EROFS and leaves nothing, and the folder is read-only from then on.
+touch "$work/klb/card.protected"
+mount_card
+[[ "$(errno_of write "$mnt/new.mp3" 10)" == EROFS ]] || fail "a write-protected card took a file"
+[[ "$(errno_of rename "$dir/01 Élan.mp3" "$dir/01 Renamed.mp3")" == EROFS ]] \
+  || fail "a write-protected card renamed a file"
+cmp "$album/01 Élan.mp3" "$dir/01 Élan.mp3" || fail "read from a write-protected card"
+"$plyr" umount "$mnt" || fail "umount of the write-protected card"
+rm "$work/klb/card.protected"
+mdir -i "$card" "::/" | grep -q "new.mp3" && fail "the write-protected card holds new.mp3"
+grep -q "write-protected" "$work/log" || fail "no log line for the write-protected card"
 # A player that keeps no directories refuses mkdir; an empty file, which no player holds, is not
 # kept, and the log says so.
 export PLYRLINK_DEVICE="sim:$work/qx63,model=QX-63,clock=virtual"

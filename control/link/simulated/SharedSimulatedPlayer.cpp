@@ -1,5 +1,6 @@
 #include "SharedSimulatedPlayer.h"
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -61,6 +62,10 @@ std::unique_ptr<DeviceProvider> sharedSimulatedDevices(const std::string& dir,
     plyrsim::MemorySetup memories;
     memories.imageDirectory = dir;
     player = std::make_shared<SharedPlayer>(model, std::move(memories), virtualTime);
+    // A file card.protected in the folder stands for the card's write-protect tab.
+    std::error_code ignored;
+    player->sim.player.state().cardWriteProtected =
+        std::filesystem::exists(std::filesystem::path(dir) / "card.protected", ignored);
     players[dir] = player;
   }
   return std::make_unique<SharedDevices>(std::move(player), driverManaged);
