@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!engine.base_Connect()) return 0;
   engine.process().playerModel = model;
   engine.process().playerVersion = "1.0";
-  engine.model = plyrlink::settingsForModel(model, engine.LinkKind);
+  engine.model = plyrlink::traitsOnLink(model, engine.LinkKind);
   engine.base_GetPlayerStatus();
   engine.base_ListRootDir(memory);
   engine.base_ListDir(memory, "\\MUSIC\\LIVE");

@@ -34,7 +34,7 @@ Variant listDirectory(CTunelinkCtrl& c, int memory, const std::string& path) {
   list.count = 0;
   return boolResult(retryCycle(c, [&c, memory, &path] {
     PlayerEngine& e = c.engine();
-    if (!e.model.changeDirModels) return e.base_ListDir(memory, path);
+    if (!e.model.changesDirectory) return e.base_ListDir(memory, path);
     const bool closed = !path.empty() && path.back() == '\\';
     return e.base_ListSubDir(memory, closed ? path : path + '\\');
   }));

@@ -159,7 +159,7 @@ void CTunelinkCtrl::copyPropertiesIntoEngine() {
   e.process().eccMode = props_.PlayerECC;
   e.transferState().usbIbg = static_cast<uint32_t>(props_.USBIBG);
   e.AutoRefresh = props_.AutoRefresh;
-  e.model.pathListing = props_.FAT;
+  e.model.listsByPath = props_.FAT;
   deriveLinkKind();
   e.Sc4ToWav = props_.SC4ToWAV;
   e.m_ignoreVersion = 0;

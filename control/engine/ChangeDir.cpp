@@ -14,12 +14,12 @@ constexpr size_t kMaxChangeDirPath = 250;
 }  // namespace
 
 int PlayerEngine::CompareNames(const std::string& a, const std::string& b) const {
-  return plyrlink::CompareNames(a, b, model.mpSmEquivalent != 0);
+  return plyrlink::CompareNames(a, b, model.mpSmNamesAlike);
 }
 
 void PlayerEngine::base_MakeUniqueName(int memory, std::string& out, const std::string& name,
                                        int max) {
-  out = uniqueName(name, max, fileList(memory), model.mpSmEquivalent != 0);
+  out = uniqueName(name, max, fileList(memory), model.mpSmNamesAlike);
 }
 
 int PlayerEngine::base_ChangeDir(int memory, const std::string& path) {

@@ -77,7 +77,7 @@ int PlayerEngine::base_Connect() {
         if (sink_) sink_->onDisconnected();
         return 0;
       }
-      if (model.extraPauses) clock_.sleepMs(3000);
+      if (model.pausesBetweenSteps) clock_.sleepMs(3000);
     }
     if (DockingStation && process_.stationVersion.empty()) {
       stationRequest();
@@ -86,7 +86,7 @@ int PlayerEngine::base_Connect() {
         ReportError(err::kStationRequest, msg::kStationRequest);
         return 0;
       }
-      if (model.extraPauses) clock_.sleepMs(3000);
+      if (model.pausesBetweenSteps) clock_.sleepMs(3000);
     }
   }
   Quiet = 0;
@@ -153,7 +153,7 @@ void PlayerEngine::reportOpenError(int error) {
 }
 
 void PlayerEngine::base_Disconnect() {
-  if (StopRequested && model.usbCloseHandshake) usb_.usbAbort();
+  if (StopRequested && model.abortsUsbOnStop) usb_.usbAbort();
   SendBuffer.clear();
   SendBuffer.shrink_to_fit();
   EccSector.clear();
@@ -168,7 +168,7 @@ void PlayerEngine::base_Disconnect() {
     port_.setTransportTimeout(100);
     clock_.sleepMs(pause);
     if (port_.closeParallelPort(PortHandle) == kPortOk) PortHandle = kInvalidPort;
-    if (model.extraPauses) clock_.sleepMs(500);
+    if (model.pausesBetweenSteps) clock_.sleepMs(500);
     if (sink_) sink_->onDisconnected();
   }
   if (StopRequested) {
@@ -190,9 +190,9 @@ int PlayerEngine::base_Identify() {
       int code = err::kPlayerRequest;
       int message = msg::kPlayerRequest;
       if (!StopRequested && SendBytes(kIdentifyFrame, sizeof kIdentifyFrame)) {
-        if (model.extraPauses) clock_.sleepMs(256);
+        if (model.pausesBetweenSteps) clock_.sleepMs(256);
         if (traits().identifyPauseMs) clock_.sleepMs(traits().identifyPauseMs);
-        if (model.extraPauses) clock_.sleepMs(100);
+        if (model.pausesBetweenSteps) clock_.sleepMs(100);
         if (ReceiveBytes(reply, sizeof reply)) {
           answered = true;
           break;
@@ -200,7 +200,7 @@ int PlayerEngine::base_Identify() {
         code = err::kPlayerReply;
         message = msg::kPlayerReply;
       }
-      if (model.extraPauses) clock_.sleepMs(1000);
+      if (model.pausesBetweenSteps) clock_.sleepMs(1000);
       if (attempt == kIdentifyAttempts) {
         ReportError(code, message);
         return 0;
@@ -215,15 +215,15 @@ int PlayerEngine::base_Identify() {
 }
 
 void PlayerEngine::applyModelTable() {
-  model = settingsForModel(process_.playerModel, LinkKind);
-  if (model.setsDelayedByte) DelayedByte = 1;
-  DockingStation = model.dockingStation;
+  model = traitsOnLink(process_.playerModel, LinkKind);
+  if (model.needsDelayedByte) DelayedByte = 1;
+  DockingStation = model.hasDockingStation;
   TransferState& t = link_.transfer;
   t.usbFixedPackets = model.usbFixedPackets;
   t.usbStreamMode = model.usbStreamMode;
   t.zeroProgressLimit = model.zeroProgressLimit;
-  StopPause = model.stopPause;
-  port_.setPortModel(model.portModelFlag);
+  StopPause = model.stopPauseMs;
+  port_.setPortModel(model.setsPortModelSwitch);
 }
 
 std::string PlayerEngine::base_GetPlayerVersion() {
@@ -250,7 +250,7 @@ int PlayerEngine::stationRequest() {
       code = err::kStationReply;
       message = msg::kStationReply;
     }
-    if (model.extraPauses) clock_.sleepMs(3000);
+    if (model.pausesBetweenSteps) clock_.sleepMs(3000);
     if (attempt == kIdentifyAttempts) ReportError(code, message);
   }
   return 0;

@@ -83,7 +83,7 @@ bool sendRequest(PlayerEngine& e, const std::vector<uint8_t>& request, ErrorPair
 
 // The pauses between a delete or replace request and its reply.
 void pauseAfterSending(PlayerEngine& e, int memory, bool slowDirectoryPause) {
-  if (e.model.extraPauses) e.clock().sleepMs(kPauseAfterSending);
+  if (e.model.pausesBetweenSteps) e.clock().sleepMs(kPauseAfterSending);
   if (slowDirectoryPause && e.traits().slowDirectory)
     e.clock().sleepMs(memory == 1 ? e.ListingLength[0] / 2 + kQxraPause : kQxraPause);
 }
@@ -109,7 +109,7 @@ uint32_t eraseTime(PlayerEngine& e, int memory) {
 // The listing after a delete or replace, when AutoRefresh asks for one.
 int listAgain(PlayerEngine& e, int memory, const std::string& path) {
   if (!e.AutoRefresh) return 1;
-  if (!e.model.changeDirModels) return e.RefreshRootDir(memory);
+  if (!e.model.changesDirectory) return e.RefreshRootDir(memory);
   if (e.base_ListSubDir(memory, path)) return 1;
   e.ReportError(err::kChangeDir, msg::kChangeDirFailure);
   return 0;
@@ -153,7 +153,7 @@ bool writeWithAttempts(PlayerEngine& e, Write write) {
   for (int attempt = 0; attempt < kFormatWriteAttempts; ++attempt) {
     if (e.StopRequested) return false;
     if (write()) return true;
-    if (e.model.extraPauses) e.clock().sleepMs(kPauseAfterSending);
+    if (e.model.pausesBetweenSteps) e.clock().sleepMs(kPauseAfterSending);
   }
   return false;
 }
@@ -161,7 +161,7 @@ bool writeWithAttempts(PlayerEngine& e, Write write) {
 // What a format writes after the volume: the card information page on the card, the voice
 // coder's tables in the internal memory of QX-L players. False when that failed.
 bool writeAfterFormat(PlayerEngine& e, int memory) {
-  const bool pause = e.model.extraPauses;
+  const bool pause = e.model.pausesBetweenSteps;
   if (memory == 1) {
     const std::vector<uint8_t> page = cardInformationPage();
     if (!writeWithAttempts(e, [&] { return e.base_WritePhysicalBlock(memory, 0, page); }))
@@ -179,7 +179,7 @@ bool writeAfterFormat(PlayerEngine& e, int memory) {
 }
 
 bool hasDirectories(const PlayerEngine& e) {
-  return e.model.pathListing || e.model.changeDirModels;
+  return e.model.listsByPath || e.model.changesDirectory;
 }
 
 // Too long for the frame's length field: refused as the send error before anything is sent.
@@ -200,7 +200,7 @@ int PlayerEngine::base_DeleteFile(int memory, const std::string& path) {
   const std::vector<uint8_t>& request = frame.bytes();
 
   if (!prepare(*this, memory, request)) return 0;
-  if (model.changeDirModels && !base_ChangeDir(memory, path)) {
+  if (model.changesDirectory && !base_ChangeDir(memory, path)) {
     ReportError(err::kChangeDir, msg::kChangeDirFailure);
     return 0;
   }
@@ -237,7 +237,7 @@ int PlayerEngine::base_DeleteFile(int memory, const std::string& path) {
   if (!fetched) return 0;
 
   removeEntry(fileList(memory), file.index);
-  if (model.extraPauses) clock_.sleepMs(5000);
+  if (model.pausesBetweenSteps) clock_.sleepMs(5000);
   ReportProgress(msg::kReady);
   return listAgain(*this, memory, path);
 }
@@ -267,7 +267,7 @@ int PlayerEngine::base_FormatMemory(int memory) {
   t.zeroProgressLimit = kZeroProgressAfterErasing;
   if (!fetched) return 0;
   listed = 0;
-  if (model.extraPauses) clock_.sleepMs(3000);
+  if (model.pausesBetweenSteps) clock_.sleepMs(3000);
 
   if (!writeAfterFormat(*this, memory)) return 0;
   fileList(memory).count = 0;
@@ -286,7 +286,7 @@ int PlayerEngine::base_ReplaceFile(int memory, const std::string& name, int posi
   const std::vector<uint8_t>& request = frame.bytes();
 
   if (!prepare(*this, memory, request)) return 0;
-  if (model.changeDirModels && !base_ChangeDir(memory, name)) {
+  if (model.changesDirectory && !base_ChangeDir(memory, name)) {
     ReportError(err::kChangeDir, msg::kChangeDirFailure);
     return 0;
   }
@@ -308,7 +308,7 @@ int PlayerEngine::base_ReplaceFile(int memory, const std::string& name, int posi
   if (!FetchStatus(memory)) return 0;
   listed = listedBefore;
 
-  if (model.extraPauses) clock_.sleepMs(3000);
+  if (model.pausesBetweenSteps) clock_.sleepMs(3000);
   ReportProgress(msg::kReady);
   return listAgain(*this, memory, name);
 }
@@ -347,11 +347,11 @@ int PlayerEngine::base_MakeDir(int memory, const std::string& path) {
   uint8_t status = 0;
   if (!FetchStatusAfter(memory, 0, status)) return 0;
   // The exchange paused 256 ms after a status of 0 only with ExtraPauses; here it always does.
-  if (status == 0 && !model.extraPauses) clock_.sleepMs(256);
-  if (model.extraPauses) clock_.sleepMs(2000);
+  if (status == 0 && !model.pausesBetweenSteps) clock_.sleepMs(256);
+  if (model.pausesBetweenSteps) clock_.sleepMs(2000);
 
   // Every file command's own pause before it ends, after the one above.
-  if (model.extraPauses) clock_.sleepMs(2000);
+  if (model.pausesBetweenSteps) clock_.sleepMs(2000);
   ReportProgress(msg::kReady);
   return AutoRefresh ? base_ListDir(memory, path) : 1;
 }

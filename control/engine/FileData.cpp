@@ -89,7 +89,7 @@ int PlayerEngine::SendBlocks(int memory, const uint8_t* data, uint32_t length) {
         sink_->onSent(static_cast<uint32_t>(process_.bytesSent), process_.bytesTotal, rate);
     }
 
-    if (model.blockAck) {
+    if (model.acknowledgesBlocks) {
       uint8_t ack = 0;
       bool received = ReceiveBulkBytes(&ack, 1);
       for (int retry = 0; !received && !usb && retry < kParallelAckRetries; ++retry) {
@@ -167,7 +167,7 @@ int PlayerEngine::base_CloseFile(int memory) {
       return 0;
     }
     bool sent = SendBytes(SendBuffer.data(), static_cast<size_t>(n));
-    if (sent && !model.newFileInfo) {
+    if (sent && model.oldUploadAnnouncement) {
       // Players of the old announcement wait for an end byte.
       clock_.sleepMs(100);
       static constexpr uint8_t kEndByte[] = {'.'};

@@ -44,7 +44,7 @@ int PlayerEngine::CheckLink(int memory, uint8_t n) {
       answered = true;
       break;
     }
-    if (model.extraPauses) clock_.sleepMs(300);
+    if (model.pausesBetweenSteps) clock_.sleepMs(300);
   }
   Quiet = wasQuiet;
   if (!answered) {
@@ -52,7 +52,7 @@ int PlayerEngine::CheckLink(int memory, uint8_t n) {
     return 0;
   }
   const uint8_t status = reply[4];
-  if (!model.statusBeforeList) WriteProtected = (status & kWriteProtectedBit) != 0;
+  if (!asksStatusBeforeListing()) WriteProtected = (status & kWriteProtectedBit) != 0;
   if (reply[0] != check[0] || reply[1] != check[1] || reply[2] != check[2] ||
       reply[3] != check[3]) {
     ReportError(err::kCannotConnect, msg::kUnableToConnect);
@@ -101,7 +101,7 @@ int PlayerEngine::FetchStatusAfter(int memory, uint32_t settleMs, uint8_t& statu
     ReportError(err::kUnableToExecute, msg::kUnableToExecute);
     return 0;
   }
-  if (model.extraPauses) clock_.sleepMs(64);
+  if (model.pausesBetweenSteps) clock_.sleepMs(64);
   if (traits().slowDirectory) clock_.sleepMs(ListingLength[memory == 1 ? 0 : 1] + 2000);
   if (settleMs != 0) clock_.sleepMs(settleMs);
   uint8_t reply[kFetchReplyLength] = {};
@@ -116,7 +116,7 @@ int PlayerEngine::FetchStatusAfter(int memory, uint32_t settleMs, uint8_t& statu
     ReportError(err::kNoAck, msg::kCannotReceiveAck);
     return 0;
   }
-  if (model.extraPauses) clock_.sleepMs(256);
+  if (model.pausesBetweenSteps) clock_.sleepMs(256);
   return 1;
 }
 

@@ -33,11 +33,11 @@ bool findListedFile(PlayerEngine& engine, int memory, const std::string& path, L
     int listed;
     if (!out.directory.empty())
       listed = engine.base_ListDir(
-          memory, engine.model.changeDirModels ? out.directory + "\\" : out.directory);
+          memory, engine.model.changesDirectory ? out.directory + "\\" : out.directory);
     else
       listed = engine.RefreshCurrentDir(memory);
     if (listed) {
-      if (engine.model.extraPauses) engine.clock().sleepMs(kPauseBeforeSearchingAgain);
+      if (engine.model.pausesBetweenSteps) engine.clock().sleepMs(kPauseBeforeSearchingAgain);
       out.index = listedIndex(engine, engine.fileList(memory), name);
     }
     if (out.index < 0) {
@@ -46,7 +46,7 @@ bool findListedFile(PlayerEngine& engine, int memory, const std::string& path, L
     }
   }
   out.shortName = engine.fileList(memory).entries[static_cast<size_t>(out.index)].shortName;
-  out.sentName = out.directory.empty() || engine.model.changeDirModels
+  out.sentName = out.directory.empty() || engine.model.changesDirectory
                      ? out.shortName
                      : out.directory + "\\" + out.shortName;
   return true;

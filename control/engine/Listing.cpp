@@ -129,7 +129,7 @@ int PlayerEngine::base_ListRootDir(int memory) {
 int PlayerEngine::listRootOnce(int memory, bool& restart) {
   restart = false;
   FileList& list = fileList(memory);
-  if (model.statusBeforeList && memory == 2) {
+  if (asksStatusBeforeListing() && memory == 2) {
     if (!base_GetPlayerStatus()) return 0;
     clock_.sleepMs(200);
   } else if (memory == 1 && process_.cardUnusable) {
@@ -159,7 +159,7 @@ int PlayerEngine::listRootOnce(int memory, bool& restart) {
   ParseFileList(list, data.data(), length);
   AtRoot = 1;
   CurrentDir.assign(1, '\\');
-  if (model.extraPauses) clock_.sleepMs(2000);
+  if (model.pausesBetweenSteps) clock_.sleepMs(2000);
   if (slowDirectory) clock_.sleepMs(30 * static_cast<uint32_t>(list.count) + 1000);
   ReportProgress(msg::kReady);
   return 1;
@@ -171,18 +171,18 @@ int PlayerEngine::base_ListSubDir(int memory, const std::string& path) {
     ReportError(err::kFileInfo, msg::kNoFileInfo);
     return 0;
   }
-  if (model.changeDirModels) {
+  if (model.changesDirectory) {
     if (!base_GetPlayerStatus()) return 0;
     if (!base_ChangeDir(memory, path)) return 0;
     int result;
     {
-      StatusRequestSkipped noStatus(model);
+      StatusRequestSkipped noStatus(*this);
       result = base_ListRootDir(memory);
     }
     CurrentDir = path;
     return result;
   }
-  if (!model.pathListing || path == "\\") return base_ListRootDir(memory);
+  if (!model.listsByPath || path == "\\") return base_ListRootDir(memory);
   for (int pass = 0; pass <= kListingRestarts; ++pass) {
     bool restart = false;
     const int result = listSubOnce(memory, path, restart);
@@ -219,7 +219,7 @@ int PlayerEngine::listSubOnce(int memory, const std::string& path, bool& restart
   }
   if (player.replyPauseMs) clock_.sleepMs(player.replyPauseMs);
   const auto beforeData = [&] {
-    if (model.extraPauses) clock_.sleepMs(10);
+    if (model.pausesBetweenSteps) clock_.sleepMs(10);
     if (player.subListingDataPauseMs) clock_.sleepMs(player.subListingDataPauseMs);
     list.count = 0;
   };
@@ -229,7 +229,7 @@ int PlayerEngine::listSubOnce(int memory, const std::string& path, bool& restart
   ParseFileList(list, data.data(), length);
   AtRoot = 0;
   CurrentDir = path;
-  if (model.extraPauses) clock_.sleepMs(1000);
+  if (model.pausesBetweenSteps) clock_.sleepMs(1000);
   if (player.slowDirectory) clock_.sleepMs(30 * static_cast<uint32_t>(list.count) + 1000);
   ReportProgress(msg::kReady);
   return 1;
@@ -243,12 +243,12 @@ int PlayerEngine::base_ListDir(int memory, const std::string& path) {
 }
 
 int PlayerEngine::RefreshCurrentDir(int memory) {
-  if (AtRoot == 0 && model.pathListing) return base_ListSubDir(memory, CurrentDir);
+  if (AtRoot == 0 && model.listsByPath) return base_ListSubDir(memory, CurrentDir);
   return base_ListRootDir(memory);
 }
 
 int PlayerEngine::RefreshRootDir(int memory) {
-  StatusRequestSkipped noStatus(model);
+  StatusRequestSkipped noStatus(*this);
   return base_ListRootDir(memory);
 }
 

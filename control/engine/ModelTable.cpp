@@ -1,183 +1,254 @@
 #include "ModelTable.h"
 
 #include <cstring>
-#include <initializer_list>
 
 #include "link/LinkState.h"
 
 namespace plyrlink {
 
 namespace {
-bool anyOf(const std::string& model, std::initializer_list<const char*> names) {
-  for (const char* name : names) {
-    if (modelMatches(model, name)) return true;
-  }
-  return false;
-}
 
-// One row per model family whose behaviour differs from the defaults; the first row whose name
-// begins the model text applies.
-ModelTraits klb() {
-  ModelTraits t;
-  t.link.usbLargePackets = true;
-  t.link.usbWholeBuffer = true;
-  t.link.usbPollStepMs = 2000;
-  t.namesAsGiven = true;
-  t.variableStatus = true;
+// The families; a field left out keeps its default (ModelTraits).
+
+constexpr ModelTraits kKlb{
+    .link = {.usbLargePackets = true, .usbWholeBuffer = true, .usbPollStepMs = 2000},
+    .pausesBetweenSteps = false,
+    .usbStreamMode = false,
+    .asksStatusBeforeListing = true,
+    .variableStatus = true,
+    .namesAsGiven = true,
+    .keepsLongNames = true,
+    .listsByPath = true,
+};
+
+constexpr ModelTraits kQxRa{
+    .link = {.timeoutPauseMs = 400},
+    .needsDelayedByte = true,
+    .zeroProgressLimit = 12,
+    .identifyPauseMs = 1200,
+    .replyPauseMs = 1000,
+    .fileInfoReplyPauseMs = 2500,
+    .fileInfoReplyLength = 12,
+    .linkCheckTimeoutMs = 2000,
+    .asksStatusBeforeListing = true,
+    .shortStatus = true,
+    .keepsLongNames = true,
+    .mpSmNamesAlike = true,
+    .rootReservedChars = 260,
+    .padsNewShortExtension = true,
+    .subListingDataPauseMs = 1000,
+    .slowDirectory = true,
+    .reconnectsAfterWrite = true,
+};
+
+constexpr ModelTraits kQxRb{
+    .asksStatusBeforeListing = true,
+    .keepsLongNames = true,
+    .mpSmNamesAlike = true,
+    .reservedBytes = 524288,
+    .longNameLimit = 70,
+    .acknowledgesBlocks = true,
+};
+
+// The other QX-R players.
+constexpr ModelTraits kQxR{
+    .asksStatusBeforeListing = true,
+    .mpSmNamesAlike = true,
+};
+
+constexpr ModelTraits kQxL{
+    .link = {.smallParallelReads = true},
+    .setsPortModelSwitch = true,
+    .needsDelayedByte = true,
+    .hasDockingStation = true,
+    .disconnectSettleMs = 500,
+    .listingSizeBigEndian = true,
+    .padsOldNameExtension = true,
+    .subListingRequestPauseMs = 200,
+    .subListingDataPauseMs = 1000,
+    .oldUploadAnnouncement = true,
+    .acknowledgesBlocks = true,
+    .relistsBeforeUpload = true,
+    .uploadDataPauseMs = 500,
+    .addsUploadToListing = true,
+    .writeSettleMs = 5500,
+    .knowsBlockCommands = true,
+    .rewritesCodecTablesAfterFormat = true,
+    .downloadsInUnitBlocks = true,
+};
+
+constexpr ModelTraits kT37{
+    .pausesBetweenSteps = false,
+    .usbFixedPackets = false,
+    .asksStatusBeforeListing = true,
+    .variableStatusBeforeDate = 20000312,
+    .shortStatus = true,
+    .ignoresEccFlag = true,
+    .mpSmNamesAlike = true,
+    .dropsBookmark = true,
+    .acknowledgesBlocks = true,
+    .earlySongInfoUntilDate = 20000310,
+};
+
+constexpr ModelTraits kQx270{
+    .pausesBetweenSteps = false,
+    .usbFixedPackets = false,
+    .asksStatusBeforeListing = true,
+    .shortStatus = true,
+    .ignoresEccFlag = true,
+    .dropsBookmark = true,
+    .acknowledgesBlocks = true,
+};
+
+constexpr ModelTraits kQx51{
+    .pausesBetweenSteps = false,
+    .asksStatusBeforeListing = true,
+    .keepsLongNames = true,
+    .longNameLimit = 70,
+    .padsNewShortExtension = true,
+};
+
+constexpr ModelTraits kQx360v{
+    .pausesBetweenSteps = false,
+    .asksStatusBeforeListing = true,
+    .keepsLongNames = true,
+    .markedRenameReply = true,
+    .convertsVocFiles = true,
+};
+
+constexpr ModelTraits kWrtK450{
+    .keepsLongNames = true,
+    .rootEntryLimit = 98,
+};
+
+constexpr ModelTraits kVz{
+    .addsUploadToListing = true,
+    .uploadFinishPauseMs = 500,
+    .thirdAttemptEraseWaitMs = 3000,
+};
+
+constexpr ModelTraits kZePl{
+    .hasDockingStation = true,
+    .listingSizeBigEndian = true,
+    .oldUploadAnnouncement = true,
+    .acknowledgesBlocks = true,
+};
+
+constexpr ModelTraits kVeka{
+    .usbStreamMode = false,
+    .asksStatusBeforeListing = true,
+    .mpSmNamesAlike = true,
+    .acknowledgesBlocks = true,
+};
+
+constexpr ModelTraits kDvo{
+    .pausesBetweenSteps = false,
+    .usbFixedPackets = false,
+    .abortsUsbOnStop = true,
+    .stopPauseMs = 200,
+    .asksStatusBeforeListing = true,
+    .keepsLongNames = true,
+    .changesDirectory = true,
+    .acknowledgesBlocks = true,
+};
+
+constexpr ModelTraits kQx48v{
+    .pausesBetweenSteps = false,
+    .usbFixedPackets = false,
+    .abortsUsbOnStop = true,
+    .stopPauseMs = 200,
+    .asksStatusBeforeListing = true,
+    .setsClock = true,
+    .keepsLongNames = true,
+    .changesDirectory = true,
+    .drawsTitleImages = true,
+};
+
+constexpr ModelTraits kQx63{
+    .pausesBetweenSteps = false,
+    .abortsUsbOnStop = true,
+    .stopPauseMs = 200,
+    .asksStatusBeforeListing = true,
+    .keepsLongNames = true,
+};
+
+constexpr ModelTraits kQx820{
+    .pausesBetweenSteps = false,
+    .usbFixedPackets = false,
+    .abortsUsbOnStop = true,
+    .stopPauseMs = 200,
+    .asksStatusBeforeListing = true,
+    .keepsLongNames = true,
+    .changesDirectory = true,
+    .drawsTitleImages = true,
+};
+
+// Variants of a family that differ in one trait.
+constexpr ModelTraits mpSmNamesAlike(ModelTraits t, bool alike) {
+  t.mpSmNamesAlike = alike;
   return t;
 }
 
-ModelTraits qxra() {
-  ModelTraits t;
-  t.link.timeoutPauseMs = 400;
-  t.shortStatus = true;
-  t.rootReservedChars = 260;
-  t.padsNewShortExtension = true;
-  t.identifyPauseMs = 1200;
-  t.replyPauseMs = 1000;
-  t.fileInfoReplyPauseMs = 2500;
-  t.fileInfoReplyLength = 12;
-  t.linkCheckTimeoutMs = 2000;
-  t.subListingDataPauseMs = 1000;
-  t.slowDirectory = true;
-  t.reconnectsAfterWrite = true;
+constexpr ModelTraits omitsFirstStamp(ModelTraits t) {
+  t.firstFirmwareOmitsStamp = true;
   return t;
 }
 
-ModelTraits qxl() {
-  ModelTraits t;
-  t.link.smallParallelReads = true;
-  t.listingSizeBigEndian = true;
-  t.padsOldNameExtension = true;
-  t.knowsBlockCommands = true;
-  t.disconnectSettleMs = 500;
-  t.subListingRequestPauseMs = 200;
-  t.subListingDataPauseMs = 1000;
-  t.writeSettleMs = 5500;
-  t.relistsBeforeUpload = true;
-  t.uploadDataPauseMs = 500;
-  t.addsUploadToListing = true;
-  t.rewritesCodecTablesAfterFormat = true;
-  return t;
-}
-
-ModelTraits qxrb() {
-  ModelTraits t;
-  t.reservedBytes = 524288;
-  t.longNameLimit = 70;
-  return t;
-}
-
-ModelTraits t37() {
-  ModelTraits t;
-  t.variableStatusBeforeDate = 20000312;
-  t.earlySongInfoUntilDate = 20000310;
-  t.shortStatus = true;
-  t.ignoresEccFlag = true;
-  t.dropsBookmark = true;
-  return t;
-}
-
-ModelTraits qx270() {
-  ModelTraits t;
-  t.shortStatus = true;
-  t.ignoresEccFlag = true;
-  t.dropsBookmark = true;
-  return t;
-}
-
-ModelTraits qx51() {
-  ModelTraits t;
-  t.longNameLimit = 70;
-  t.padsNewShortExtension = true;
-  return t;
-}
-
-ModelTraits qx360v() {
-  ModelTraits t;
-  t.convertsVocFiles = true;
-  t.markedRenameReply = true;
-  return t;
-}
-
-ModelTraits wrtK450() {
-  ModelTraits t;
-  t.rootEntryLimit = 98;
-  return t;
-}
-
-ModelTraits vz() {
-  ModelTraits t;
-  t.addsUploadToListing = true;
-  t.uploadFinishPauseMs = 500;
-  t.thirdAttemptEraseWaitMs = 3000;
-  return t;
-}
-
-ModelTraits zePl() {
-  ModelTraits t;
-  t.listingSizeBigEndian = true;
-  return t;
-}
-
-struct ModelFamily {
+struct ModelRow {
   const char* name;
-  ModelTraits (*traits)();
+  // The row applies to exactly this model text instead of every text it begins.
+  bool wholeText;
+  ModelTraits traits;
 };
 
-constexpr ModelFamily kFamilies[] = {
-    {"KLB", klb},          {"QX-RA", qxra},   {"QX-L", qxl},   {"QX-RB", qxrb},
-    {"T37", t37},          {"QX-270", qx270}, {"QX-51", qx51}, {"QX-360V", qx360v},
-    {"WRT-K450", wrtK450}, {"VZ", vz},        {"Ze-PL", zePl},
+// The first row that matches applies, so a variant stands before its family.
+constexpr ModelRow kModels[] = {
+    {"KLB", false, kKlb},
+    {"QX-RAT", false, mpSmNamesAlike(kQxRa, false)},
+    {"QX-RAW", false, mpSmNamesAlike(kQxRa, false)},
+    {"QX-RA", false, kQxRa},
+    {"QX-RBT", false, mpSmNamesAlike(kQxRb, false)},
+    {"QX-RBW", false, mpSmNamesAlike(kQxRb, false)},
+    {"QX-RB", false, kQxRb},
+    {"QX-R", false, kQxR},
+    {"QX-L75", true, omitsFirstStamp(kQxL)},
+    {"QX-L", false, kQxL},
+    {"T37", false, kT37},
+    {"QX-270", false, kQx270},
+    {"QX-51", false, kQx51},
+    {"QX-360V", false, kQx360v},
+    {"WRT-K450S", false, mpSmNamesAlike(kWrtK450, true)},
+    {"WRT-K450", false, kWrtK450},
+    {"VZ", false, kVz},
+    {"Ze-PL", false, kZePl},
+    {"VEKA", false, kVeka},
+    {"DVOSM2", false, mpSmNamesAlike(kDvo, true)},
+    {"DVO", false, kDvo},
+    {"QX-48VSM2", false, mpSmNamesAlike(kQx48v, true)},
+    {"QX-48V", false, kQx48v},
+    {"QX-63SM2", false, mpSmNamesAlike(kQx63, true)},
+    {"QX-63", false, kQx63},
+    {"QX-820SM2", false, mpSmNamesAlike(kQx820, true)},
+    {"QX-820", false, kQx820},
 };
+
 }  // namespace
-
-ModelTraits traitsForModel(const std::string& model) {
-  ModelTraits t;
-  for (const ModelFamily& family : kFamilies) {
-    if (modelMatches(model, family.name)) {
-      t = family.traits();
-      break;
-    }
-  }
-  t.firstFirmwareOmitsStamp = model == "QX-L75";
-  return t;
-}
 
 bool modelMatches(const std::string& text, const char* name) {
   return text.compare(0, std::strlen(name), name) == 0;
 }
 
-ModelSettings settingsForModel(const std::string& m, int linkKind) {
-  ModelSettings s;
-  s.qxlFamily = anyOf(m, {"QX-L"});
-  s.setsDelayedByte = anyOf(m, {"QX-L", "QX-RA"});
-  s.blockAck =
-      linkKind != kLinkUsb && anyOf(m, {"QX-L", "VEKA", "Ze-PL", "QX-RB", "T37", "QX-270", "DVO"});
-  s.dockingStation = anyOf(m, {"QX-L", "Ze-PL"});
-  s.newFileInfo = !anyOf(m, {"QX-L", "Ze-PL"});
-  s.mpSmEquivalent =
-      anyOf(m, {"T37", "VEKA", "WRT-K450S", "DVOSM2", "QX-48VSM2", "QX-63SM2", "QX-820SM2"}) ||
-      (anyOf(m, {"QX-R"}) && !anyOf(m, {"QX-RAT", "QX-RBT", "QX-RAW", "QX-RBW"}));
-  s.changeDirModels = anyOf(m, {"DVO", "QX-48V", "QX-820"});
-  s.pathListing = anyOf(m, {"KLB"});
-  s.longNames = anyOf(m, {"KLB", "QX-RA", "QX-RB", "QX-51", "WRT-K450", "DVO", "QX-48V", "QX-360V",
-                          "QX-63", "QX-820"});
-  s.extraPauses =
-      !anyOf(m, {"T37", "QX-270", "DVO", "QX-48V", "QX-51", "QX-360V", "KLB", "QX-63", "QX-820"});
-  s.usbFixedPackets = !anyOf(m, {"T37", "QX-270", "DVO", "QX-48V", "QX-820"});
-  s.statusBeforeList = anyOf(m, {"T37", "QX-270", "QX-R", "QX-51", "VEKA", "KLB", "DVO", "QX-48V",
-                                 "QX-360V", "QX-63", "QX-820"});
-  s.usbStreamMode = !anyOf(m, {"VEKA", "KLB"});
-  s.titleImageModels = anyOf(m, {"QX-48V", "QX-820"});
-  s.fontHeaderTag = anyOf(m, {"QX-48V", "QX-820"}) ? "VOXAFNT000001" : m;
-  s.zeroProgressLimit = anyOf(m, {"QX-RA"}) ? 12 : 20;
-  s.qx48vModel = anyOf(m, {"QX-48V"});
-  const bool handshake = anyOf(m, {"DVO", "QX-48V", "QX-63", "QX-820"});
-  s.stopPause = handshake ? 200 : 8000;
-  s.usbCloseHandshake = handshake;
-  s.portModelFlag = anyOf(m, {"QX-L"});
-  return s;
+ModelTraits traitsForModel(const std::string& model) {
+  for (const ModelRow& row : kModels) {
+    if (row.wholeText ? model == row.name : modelMatches(model, row.name)) return row.traits;
+  }
+  return ModelTraits{};
+}
+
+ModelTraits traitsOnLink(const std::string& model, int linkKind) {
+  ModelTraits t = traitsForModel(model);
+  if (linkKind == kLinkUsb) t.acknowledgesBlocks = false;
+  return t;
 }
 
 }  // namespace plyrlink

@@ -48,7 +48,7 @@ int PlayerEngine::base_ReadPhysicalBlock(int memory, uint32_t block, std::vector
     ReportError(err::kBlockRequest, msg::kReadBlockRequest);
     return 0;
   }
-  if (model.extraPauses) clock_.sleepMs(kRequestPauseMs);
+  if (model.pausesBetweenSteps) clock_.sleepMs(kRequestPauseMs);
   uint8_t echo[kRequestLength] = {};
   if (!ReceiveBytes(echo, sizeof echo)) {
     ReportError(err::kReadBlockAck, msg::kReadBlockAck);
@@ -64,7 +64,7 @@ int PlayerEngine::base_ReadPhysicalBlock(int memory, uint32_t block, std::vector
     ReportError(err::kBlockRequest, msg::kReadBlockRequest);
     return 0;
   }
-  if (model.extraPauses) clock_.sleepMs(kRequestPauseMs);
+  if (model.pausesBetweenSteps) clock_.sleepMs(kRequestPauseMs);
   std::vector<uint8_t> data(kPageBytes + 1);
   if (!ReceiveBytes(data.data(), data.size())) {
     ReportError(err::kReadBlock, msg::kReadBlock);
@@ -98,7 +98,7 @@ int PlayerEngine::base_WritePhysicalBlock(int memory, uint32_t block,
     ReportError(err::kWriteBlockRequest, msg::kWriteBlockRequest);
     return 0;
   }
-  if (model.extraPauses) clock_.sleepMs(kRequestPauseMs);
+  if (model.pausesBetweenSteps) clock_.sleepMs(kRequestPauseMs);
   uint8_t echo[kRequestLength] = {};
   if (!ReceiveBytes(echo, sizeof echo)) {
     ReportError(err::kWriteBlockAck, msg::kWriteBlockAck);
@@ -116,7 +116,7 @@ int PlayerEngine::base_WritePhysicalBlock(int memory, uint32_t block,
     ReportError(err::kWriteBlock, msg::kWriteBlock);
     return 0;
   }
-  if (model.extraPauses) clock_.sleepMs(kWritePauseMs);
+  if (model.pausesBetweenSteps) clock_.sleepMs(kWritePauseMs);
   uint8_t reply[kWriteReplyLength] = {};
   if (!ReceiveBytes(reply, sizeof reply)) {
     ReportError(err::kWriteBlockEnd, msg::kWriteBlockEnd);

@@ -165,8 +165,9 @@ class PlayerEngine : protected LinkHost {
   int AutoCodePage = 1;
   std::string FontName;
   int CodePage = 0;
-  // Model settings as the last identification left them.
-  ModelSettings model;
+  // The model row as the last identification applied it, with the host's own choices on top
+  // (listing by path). traits() below follows the model text at once instead.
+  ModelTraits model;
   uint32_t StopPause = 10;
   // The stored listings, the directory last listed and the root listing lengths.
   FileList ExternalFiles;
@@ -189,6 +190,28 @@ class PlayerEngine : protected LinkHost {
   Clock& clock() { return clock_; }
   // What the player's model does differently, for the model text it has now.
   const ModelTraits& traits() const;
+
+  // A listing of the internal memory asks the player's status first: the model's habit, unless
+  // a StatusRequestSkipped lives.
+  bool asksStatusBeforeListing() const {
+    return model.asksStatusBeforeListing && !statusRequestSkipped_;
+  }
+  // No status request before a listing while it lives (the caller has just asked, or lists
+  // again within one command), restored however the scope ends.
+  class StatusRequestSkipped {
+   public:
+    explicit StatusRequestSkipped(PlayerEngine& e)
+        : skipped_(e.statusRequestSkipped_), saved_(skipped_) {
+      skipped_ = true;
+    }
+    ~StatusRequestSkipped() { skipped_ = saved_; }
+    StatusRequestSkipped(const StatusRequestSkipped&) = delete;
+    StatusRequestSkipped& operator=(const StatusRequestSkipped&) = delete;
+
+   private:
+    bool& skipped_;
+    bool saved_;
+  };
 
  protected:
   // What the link needs from the engine.
@@ -224,6 +247,7 @@ class PlayerEngine : protected LinkHost {
   // property set by the host).
   mutable std::string traitsModel_;
   mutable ModelTraits traits_ = traitsForModel(std::string());
+  bool statusRequestSkipped_ = false;
 };
 
 }  // namespace plyrlink

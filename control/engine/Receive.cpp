@@ -90,7 +90,7 @@ int PlayerEngine::base_CopyFromMemory(int memory, const std::string& playerPath,
   }
   FileHandle& file = received.file();
 
-  if (model.changeDirModels && !base_ChangeDir(memory, playerPath)) {
+  if (model.changesDirectory && !base_ChangeDir(memory, playerPath)) {
     ReportError(err::kChangeDir, msg::kChangeDirFailure);
     return 0;
   }
@@ -114,7 +114,7 @@ int PlayerEngine::base_CopyFromMemory(int memory, const std::string& playerPath,
     return 0;
   }
 
-  if (model.extraPauses) clock_.sleepMs(256);
+  if (model.pausesBetweenSteps) clock_.sleepMs(256);
   if (traits().replyPauseMs) clock_.sleepMs(traits().replyPauseMs);
   std::vector<uint8_t> reply(n + kReplyExtra);
   if (!ReceiveBytes(reply.data(), reply.size())) {
@@ -131,7 +131,7 @@ int PlayerEngine::base_CopyFromMemory(int memory, const std::string& playerPath,
   }
 
   const uint32_t total = getBe32(&reply[n + 6]);
-  const uint32_t block = blockSizeFor(reply[n + 10], model.qxlFamily != 0);
+  const uint32_t block = blockSizeFor(reply[n + 10], model.downloadsInUnitBlocks);
   if (block == 0) {
     ReportError(err::kIllegalFileInfo, msg::kIllegalFileInfo);
     return 0;
@@ -146,7 +146,7 @@ int PlayerEngine::base_CopyFromMemory(int memory, const std::string& playerPath,
 
   ReportProgress(msg::kSendingSignal);
   if (parallel) {
-    if (model.extraPauses) clock_.sleepMs(256);
+    if (model.pausesBetweenSteps) clock_.sleepMs(256);
     if (StopRequested) return 0;
     if (!SendBytes(kFetchFrame, sizeof kFetchFrame)) {
       ReportError(err::kStationCheckSend, msg::kStationCheckSend);
@@ -156,7 +156,7 @@ int PlayerEngine::base_CopyFromMemory(int memory, const std::string& playerPath,
 
   if (sink_) sink_->onReceived(0, total, 0.0);
   ReportProgress(msg::kCopying);
-  if (model.extraPauses) clock_.sleepMs(64);
+  if (model.pausesBetweenSteps) clock_.sleepMs(64);
   const uint32_t start = clock_.nowMs();
   uint64_t bitsInBlocks = 0;
   {
@@ -224,7 +224,7 @@ int PlayerEngine::base_CopyFromMemory(int memory, const std::string& playerPath,
       return 0;
     }
   }
-  if (model.extraPauses) clock_.sleepMs(3000);
+  if (model.pausesBetweenSteps) clock_.sleepMs(3000);
   ReportProgress(msg::kReady);
   return 1;
 }

@@ -110,17 +110,17 @@ class FileRename {
     directory_ = slash == std::string::npos ? std::string() : oldPath_.substr(0, slash);
     int result;
     {
-      StatusRequestSkipped noStatus(e_.model);
-      result = e_.model.changeDirModels ? e_.base_ListSubDir(memory_, oldPath_)
-                                        : e_.base_ListDir(memory_, directory_);
+      PlayerEngine::StatusRequestSkipped noStatus(e_);
+      result = e_.model.changesDirectory ? e_.base_ListSubDir(memory_, oldPath_)
+                                         : e_.base_ListDir(memory_, directory_);
     }
     if (!result) return refuse(err::kPlayerReply, msg::kStatusReply);
-    if (e_.model.extraPauses) e_.clock().sleepMs(3000);
+    if (e_.model.pausesBetweenSteps) e_.clock().sleepMs(3000);
     return true;
   }
 
   bool nameIsFree() {
-    if (!e_.model.longNames) return true;
+    if (!e_.model.keepsLongNames) return true;
     const std::string leaf = afterLast(newName_, "\\");
     for (int32_t i = 0; i < listed(); ++i) {
       if (e_.CompareNames(list_.entries[static_cast<size_t>(i)].longName, leaf) == 0)
@@ -144,7 +144,7 @@ class FileRename {
     if (upper(en) != upper(ep) && !en.empty()) return refuse(err::kBadName, msg::kExtensionChange);
     const size_t dot = newName_.rfind('.');
     std::string base = dot == std::string::npos ? newName_ : newName_.substr(0, dot);
-    if (!e_.model.longNames) std::replace(base.begin(), base.end(), '.', '_');
+    if (!e_.model.keepsLongNames) std::replace(base.begin(), base.end(), '.', '_');
     TrimBlanks(base);
     if (base.empty()) return refuse(err::kBadName, msg::kAbnormalName);
 
@@ -167,14 +167,14 @@ class FileRename {
   bool roomForName() {
     const bool topLevel = IsTopLevelPath(oldPath_);
     int64_t size = 0;
-    if (e_.model.changeDirModels) {
+    if (e_.model.changesDirectory) {
       if (topLevel)
         size = kChangeDirRootBytes;
       else if (memory_ == 2 || list_.totalSpace > kSmallCardBytes)
         size = kChangeDirSubBytes;
       else
         size = kChangeDirRootBytes;
-    } else if (e_.model.longNames && topLevel) {
+    } else if (e_.model.keepsLongNames && topLevel) {
       size = kLongNameRootBytes;
     } else {
       return true;
@@ -197,26 +197,26 @@ class FileRename {
     };
     // Long names are treated as clear while the name is made, except on KLB models.
     const bool asGiven = e_.traits().namesAsGiven;
-    const bool keepLongName = asGiven && e_.model.longNames;
+    const bool keepLongName = asGiven && e_.model.keepsLongNames;
     const auto shortNameOf = [&](const std::string& name) {
       std::string leaf = afterLast(name, "\\:");
       if (!keepLongName) return MakeShortName(leaf, taken);
       TrimBlanks(leaf);
       return leaf;
     };
-    if (e_.model.pathListing) {
+    if (e_.model.listsByPath) {
       newShort_ = asGiven ? longName_ : shortNameOf(longName_);
     } else {
       newShort_ = shortNameOf(longName_);
       if (e_.traits().padsNewShortExtension) padExtension(newShort_, true);
     }
-    if (e_.traits().padsOldNameExtension) padExtension(sentOld_, !e_.model.pathListing);
+    if (e_.traits().padsOldNameExtension) padExtension(sentOld_, !e_.model.listsByPath);
   }
 
   bool buildFrame() {
     Frame frame{memoryByte(memory_), 'N'};
     const size_t lw = 2 * wide_.size();
-    if (e_.model.longNames) {
+    if (e_.model.keepsLongNames) {
       if (sentOld_.size() + newShort_.size() + lw + 10 > kLargestLen)
         return refuse(err::kRenameFailure, msg::kRenameFailure);
       frame.addBe16(static_cast<uint16_t>(sentOld_.size())).add(sentOld_);
@@ -236,7 +236,7 @@ class FileRename {
   bool checkBeforeSending() {
     if (memory_ == 1 && e_.WriteProtected)
       return refuse(err::kWriteProtected, msg::kWriteProtected);
-    if (e_.model.changeDirModels && !e_.base_ChangeDir(memory_, oldPath_))
+    if (e_.model.changesDirectory && !e_.base_ChangeDir(memory_, oldPath_))
       return refuse(err::kChangeDir, msg::kChangeDirFailure);
     return true;
   }
@@ -250,7 +250,7 @@ class FileRename {
     const int sent = e_.SendBytes(request_.data(), request_.size());
     t.usbLargePackets = false;
     if (!sent) return refuse(err::kRenameFailure, msg::kRenameFailure);
-    if (e_.model.extraPauses) e_.clock().sleepMs(64);
+    if (e_.model.pausesBetweenSteps) e_.clock().sleepMs(64);
     if (e_.traits().slowDirectory)
       e_.clock().sleepMs(memory_ == 1 ? e_.ListingLength[0] / 2 + 2000 : 2000);
     return true;
@@ -285,10 +285,10 @@ class FileRename {
   }
 
   int finish() {
-    if (e_.model.extraPauses) e_.clock().sleepMs(4000);
+    if (e_.model.pausesBetweenSteps) e_.clock().sleepMs(4000);
     e_.ReportProgress(msg::kReady);
     if (!e_.AutoRefresh) return 1;
-    if (!e_.model.changeDirModels) return e_.RefreshRootDir(memory_);
+    if (!e_.model.changesDirectory) return e_.RefreshRootDir(memory_);
     if (e_.base_ListSubDir(memory_, oldPath_)) return 1;
     return refuse(err::kChangeDir, msg::kChangeDirFailure);
   }

@@ -119,8 +119,8 @@ class FileUpload {
   }
 
  private:
-  bool newForm() const { return e_.model.newFileInfo != 0; }
-  bool longForm() const { return newForm() && e_.model.longNames; }
+  bool newForm() const { return !e_.model.oldUploadAnnouncement; }
+  bool longForm() const { return newForm() && e_.model.keepsLongNames; }
   bool usb() const { return e_.LinkKind == kLinkUsb; }
   const ModelTraits& player() const { return e_.traits(); }
   bool listed(const std::string& name, bool orLongName) const {
@@ -159,17 +159,17 @@ class FileUpload {
     if (player().relistsBeforeUpload) {
       int listedAgain;
       {
-        StatusRequestSkipped noStatus(e_.model);
+        PlayerEngine::StatusRequestSkipped noStatus(e_);
         listedAgain = e_.base_ListDir(memory_, directory_);
       }
       if (!listedAgain) {
         e_.ReportError(err::kPlayerReply, msg::kStatusReply);
         return false;
       }
-      if (e_.model.extraPauses) e_.clock_.sleepMs(2000);
+      if (e_.model.pausesBetweenSteps) e_.clock_.sleepMs(2000);
       e_.clock_.sleepMs(2000);
     }
-    if (e_.model.longNames && listed(afterLast(target_, "\\"), true)) {
+    if (e_.model.keepsLongNames && listed(afterLast(target_, "\\"), true)) {
       e_.ReportError(err::kFileExists, msg::kSameFileExists);
       return false;
     }
@@ -196,7 +196,7 @@ class FileUpload {
 
   void nameTheFile() {
     fat_ = fatFromFileTime(file_.modified());
-    if (e_.model.extraPauses) e_.clock_.sleepMs(256);
+    if (e_.model.pausesBetweenSteps) e_.clock_.sleepMs(256);
     shortName_ = MakeShortName(afterLast(target_, "\\:"),
                                [this](const std::string& name) { return listed(name, false); });
     extension_ = GetExtension(shortName_);
@@ -277,7 +277,7 @@ class FileUpload {
       return refuse(err::kWriteProtected, msg::kWriteProtected);
     if (list_.freeSpace < bytesTotal_)
       return refuse(err::kInsufficientSpace, msg::kInsufficientSpace);
-    if (e_.model.changeDirModels && !e_.base_ChangeDir(memory_, target_))
+    if (e_.model.changesDirectory && !e_.base_ChangeDir(memory_, target_))
       return refuse(err::kChangeDir, msg::kChangeDirFailure);
     return !e_.StopRequested;
   }
@@ -314,7 +314,7 @@ class FileUpload {
   // The player repeats the announcement, with '?' for a name it has, zeros for a size that does
   // not fit, and the block-size exponent where the frame has its end byte.
   bool oldReply() {
-    if (e_.model.extraPauses) e_.clock_.sleepMs(300);
+    if (e_.model.pausesBetweenSteps) e_.clock_.sleepMs(300);
     const size_t len = frame_.size() - 3;
     std::vector<uint8_t> reply(len + 4);
     if (!e_.ReceiveBytes(reply.data(), reply.size()))

@@ -60,7 +60,7 @@ bool takePrefixedText(const std::vector<uint8_t>& data, size_t& offset, std::str
 
 int PlayerEngine::base_GetSongInfo(int memory, const std::string& path, std::string& title,
                                    std::string& album, std::string& artist) {
-  if (!model.mpSmEquivalent || GetExtension(path) != ".SM3") {
+  if (!model.mpSmNamesAlike || GetExtension(path) != ".SM3") {
     title = path;
     album.clear();
     artist.clear();
@@ -75,8 +75,9 @@ int PlayerEngine::base_GetSongInfo(int memory, const std::string& path, std::str
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::optional<std::string> shortName = listedShortName(*this, fileList(memory), name);
   if (!shortName) {
-    const int listed = dir.empty() ? RefreshCurrentDir(memory)
-                                   : base_ListDir(memory, model.changeDirModels ? dir + "\\" : dir);
+    const int listed = dir.empty()
+                           ? RefreshCurrentDir(memory)
+                           : base_ListDir(memory, model.changesDirectory ? dir + "\\" : dir);
     if (listed) shortName = listedShortName(*this, fileList(memory), name);
     if (!shortName) {
       ReportError(err::kFileMissing, msg::kFileMissing);
@@ -85,7 +86,7 @@ int PlayerEngine::base_GetSongInfo(int memory, const std::string& path, std::str
   }
   std::string sent = dir.empty() ? *shortName : dir + "\\" + *shortName;
   // A path with a trailing backslash converts as a directory: every component in 8.3 form.
-  if (model.pathListing && !dir.empty()) sent = shortDirectoryPath(path + "\\");
+  if (model.listsByPath && !dir.empty()) sent = shortDirectoryPath(path + "\\");
   if (sent.size() + 5 > 0xFF) {  // the request carries its length in one byte
     ReportError(err::kFileMissing, msg::kFileMissing);
     return 0;

@@ -48,7 +48,7 @@ struct FileCloser {
 
 int PlayerEngine::base_GetPlayerStatus() {
   clock_.sleepMs(500);
-  if (!model.statusBeforeList) return 1;
+  if (!asksStatusBeforeListing()) return 1;
   ReportProgress(msg::kGettingStatus);
   if (StopRequested) {
     ReportError(err::kPlayerRequest, msg::kStatusRequest);
@@ -66,7 +66,7 @@ int PlayerEngine::base_GetPlayerStatus() {
     ReportError(err::kPlayerRequest, msg::kStatusRequest);
     return 0;
   }
-  if (model.extraPauses) clock_.sleepMs(1000);
+  if (model.pausesBetweenSteps) clock_.sleepMs(1000);
 
   const bool variableForm = traits().variableStatus || (traits().variableStatusBeforeDate != 0 &&
                                                         leadingNumber(process_.playerDate) <
@@ -175,7 +175,7 @@ int PlayerEngine::base_SetVolumeLabel(int memory, const std::string& label) {
 }
 
 int PlayerEngine::base_SetDateTime() {
-  if (!model.qx48vModel) return 0;
+  if (!model.setsClock) return 0;
   const CalendarTime now = clock_.localTime();
   uint8_t frame[15] = {'#', 0x00, 0x0C, ':', 0xE2, 0x00};
   putBe16(frame + 6, static_cast<uint16_t>(now.year));
@@ -260,7 +260,7 @@ int PlayerEngine::base_RegisterSystemFont(const std::string& file, int fontCode)
     ReportError(err::kNoAck, msg::kCannotReceiveAck);
     return 0;
   }
-  if (model.extraPauses) clock_.sleepMs(64);
+  if (model.pausesBetweenSteps) clock_.sleepMs(64);
   std::fseek(font.file, 0, SEEK_SET);
   uint8_t reply[6];
   if (!ReceiveBytes(reply, sizeof reply) || reply[4] != 0) {

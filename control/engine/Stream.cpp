@@ -75,8 +75,8 @@ class StreamOpening {
       e_.ReportError(err::kInsufficientSpace, msg::kInsufficientSpace);
       return false;
     }
-    return e_.model.changeDirModels ? e_.base_ListSubDir(memory_, name_) != 0
-                                    : e_.base_ListRootDir(memory_) != 0;
+    return e_.model.changesDirectory ? e_.base_ListSubDir(memory_, name_) != 0
+                                     : e_.base_ListRootDir(memory_) != 0;
   }
 
   // The 8.3 name's first byte does not depend on what the listing holds, so a name the player
@@ -116,7 +116,7 @@ class StreamOpening {
   bool buildFrame() {
     FileAnnouncement announcement;
     announcement.memory = memory_;
-    announcement.longForm = e_.model.longNames != 0;
+    announcement.longForm = e_.model.keepsLongNames;
     announcement.formByte = announcement.longForm ? 0x20 : 0x00;
     announcement.stamp = {stamp_.date, stamp_.time};
     announcement.size = bytesTotal_;
@@ -128,9 +128,9 @@ class StreamOpening {
 
   bool roomAndDirectory() {
     const int32_t longNameChars = int32_t(longNameBytes_ / 2);
-    const int32_t need = e_.model.longNames ? longNameChars : 13;
+    const int32_t need = e_.model.keepsLongNames ? longNameChars : 13;
     if (!rootDirectoryHasRoom(e_, memory_, shortName_, name_, need, longNameChars)) return false;
-    if (e_.model.changeDirModels && !e_.base_ChangeDir(memory_, name_)) {
+    if (e_.model.changesDirectory && !e_.base_ChangeDir(memory_, name_)) {
       e_.ReportError(err::kChangeDir, msg::kChangeDirFailure);
       return false;
     }

@@ -177,7 +177,7 @@ int PlayerEngine::base_TransferFile(int source, const std::string& name) {
 
   progress(total / 2, total, total);
   if (sink_) sink_->onCopied(total, 2 * total, lastRate);
-  if (model.extraPauses) clock_.sleepMs(1500);
+  if (model.pausesBetweenSteps) clock_.sleepMs(1500);
 
   // Writing: the announcement, with the source's date and time once the firmware knows them.
   const bool withDate = !process_.playerVersion.empty() && process_.playerVersion != "1.0.0.0";
@@ -222,7 +222,7 @@ int PlayerEngine::base_TransferFile(int source, const std::string& name) {
   }
   const uint32_t block = kReadBlock << exponent;
 
-  if (model.extraPauses) clock_.sleepMs(64);
+  if (model.pausesBetweenSteps) clock_.sleepMs(64);
   if (!SendBytes(kDataStart, sizeof kDataStart)) {
     ReportError(err::kStationCheckSend, msg::kStationCheckSend);
     return 0;
@@ -233,7 +233,7 @@ int PlayerEngine::base_TransferFile(int source, const std::string& name) {
     return 0;
   }
   ApplyTimeout(WriteTimeout);
-  if (model.extraPauses) clock_.sleepMs(64);
+  if (model.pausesBetweenSteps) clock_.sleepMs(64);
 
   t.usbCommandPhase = false;
   t.usbPacketSize = block;
@@ -280,16 +280,16 @@ int PlayerEngine::base_TransferFile(int source, const std::string& name) {
   t.usbCommandPhase = usbBefore;
   if (!writeOk) return 0;
 
-  if (model.extraPauses) clock_.sleepMs(256);
+  if (model.pausesBetweenSteps) clock_.sleepMs(256);
   if (parallel) {
     uint8_t closing = 0;
     ReceiveBytes(&closing, 1);  // its value tells nothing
   }
   progress(total, total, uint64_t{2} * total);
   buffer.reset();
-  if (model.extraPauses) clock_.sleepMs(3000);
+  if (model.pausesBetweenSteps) clock_.sleepMs(3000);
   const int listed = base_ListRootDir(target);
-  if (model.extraPauses) clock_.sleepMs(256);
+  if (model.pausesBetweenSteps) clock_.sleepMs(256);
   return listed;
 }
 

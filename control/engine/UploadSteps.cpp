@@ -22,6 +22,8 @@ constexpr uint32_t kSmallCardBytes = 0x800000;
 constexpr uint32_t kSmallCardHeader = 8192;
 constexpr const char* kTitleImageExtensions[] = {".MP3", ".AAC", ".SM3", ".WMA",
                                                  ".SC4", ".SMP", ".DGF"};
+// The font header the title image's player expects.
+constexpr const char* kTitleFontHeaderTag = "VOXAFNT000001";
 
 // Name characters that fit in the root directory's remaining entries: 13 per 32-byte entry.
 int32_t roomFor(int64_t bytesLeft) { return bytesLeft > 0 ? int32_t(bytesLeft / 32 * 13) : 0; }
@@ -46,7 +48,7 @@ std::string afterLast(const std::string& text, const char* separators) {
 
 uint32_t drawTitleImage(PlayerEngine& e, TitleImage& image, int memory,
                         const std::string& shortName, const std::string& text) {
-  if (!e.model.titleImageModels) return 0;
+  if (!e.model.drawsTitleImages) return 0;
   const std::string extension = GetExtension(shortName);
   const auto* end = std::end(kTitleImageExtensions);
   if (std::find(std::begin(kTitleImageExtensions), end, extension) == end) return 0;
@@ -56,7 +58,7 @@ uint32_t drawTitleImage(PlayerEngine& e, TitleImage& image, int memory,
   drawn.fontSource = e.SelectFontSource;
   drawn.fontName = e.FontName;
   drawn.codePage = e.CodePage;
-  drawn.headerTag = e.model.fontHeaderTag;
+  drawn.headerTag = kTitleFontHeaderTag;
   drawn.shortName = shortName;
   drawn.text = text;
   if (!image.draw(drawn)) return 0;
@@ -95,7 +97,7 @@ bool rootDirectoryHasRoom(PlayerEngine& e, int memory, const std::string& shortN
   const FileList& list = e.fileList(memory);
   const int64_t used = e.ListingLength[memory == 1 ? 0 : 1];
   const ModelTraits& player = e.traits();
-  if (IsTopLevelPath(shortName) && !e.model.changeDirModels) {
+  if (IsTopLevelPath(shortName) && !e.model.changesDirectory) {
     if (player.rootEntryLimit != 0) {
       if (list.count > player.rootEntryLimit)
         return refuse(e, err::kRootDirFull, msg::kRootDirFull);
@@ -104,7 +106,7 @@ bool rootDirectoryHasRoom(PlayerEngine& e, int memory, const std::string& shortN
       if (room < needChars) return refuse(e, err::kRootDirFull, msg::kRootDirFull);
     }
   }
-  if (e.model.changeDirModels) {
+  if (e.model.changesDirectory) {
     int64_t cap = 16352;
     if (IsTopLevelPath(target) || (memory == 1 && list.totalSpace <= kSmallCardBytes)) cap = 8160;
     if (roomFor(cap - used) < longNameChars) return refuse(e, err::kRootDirFull, msg::kRootDirFull);

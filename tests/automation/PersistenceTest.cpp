@@ -137,7 +137,7 @@ TEST(Persistence, SavedBlockLoadsBackToTheSameProperties) {
   EXPECT_EQ(e.AutoRefresh, 0);
   EXPECT_EQ(e.DockingStation, 1);
   EXPECT_EQ(e.Sc4ToWav, 1);
-  EXPECT_EQ(e.model.pathListing, 1);
+  EXPECT_TRUE(e.model.listsByPath);
   EXPECT_EQ(e.transferState().usbIcg, 5u);
   EXPECT_EQ(e.transferState().usbIbg, 7u);
   EXPECT_FALSE(c.ctrl->modified());

@@ -98,9 +98,9 @@ TEST(Properties, FontNameReachesTheEngineInThePlayerCodePageCutTo255) {
 TEST(Properties, FatReachesTheEngineOnlyThroughAnExchange) {
   ControlRig c;
   c.put(id::FAT, yes());
-  EXPECT_EQ(c.ctrl->engine().model.pathListing, 0);
+  EXPECT_FALSE(c.ctrl->engine().model.listsByPath);
   c.ctrl->loadBlock(c.ctrl->saveBlock());
-  EXPECT_EQ(c.ctrl->engine().model.pathListing, 1);
+  EXPECT_TRUE(c.ctrl->engine().model.listsByPath);
 }
 
 }  // namespace

@@ -57,11 +57,11 @@ TEST(Connect, ModelTableAppliedFromTheIdentifiedModel) {
   rig.engine->LinkKind = kLinkUsb;
   rig.engine->DelayedByte = 0;
   ASSERT_EQ(rig.engine->base_Connect(), 1);
-  EXPECT_EQ(rig.engine->model.mpSmEquivalent, 0);
-  EXPECT_EQ(rig.engine->model.longNames, 1);
+  EXPECT_FALSE(rig.engine->model.mpSmNamesAlike);
+  EXPECT_TRUE(rig.engine->model.keepsLongNames);
   EXPECT_EQ(rig.engine->transferState().zeroProgressLimit, 12u);
   EXPECT_EQ(rig.engine->DelayedByte, 1);
-  EXPECT_EQ(rig.engine->model.statusBeforeList, 1);
+  EXPECT_TRUE(rig.engine->model.asksStatusBeforeListing);
 }
 
 TEST(Connect, NoUsbDeviceFailsAtOnce) {

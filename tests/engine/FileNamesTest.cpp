@@ -120,9 +120,9 @@ TEST(FileNames, CompareNamesDoesNotCutLongNames) {
 
 TEST(FileNames, EngineComparesWithItsModelsMpSmSetting) {
   plyrtest::SimRig rig;
-  rig.engine->model.mpSmEquivalent = 1;
+  rig.engine->model.mpSmNamesAlike = true;
   EXPECT_EQ(rig.engine->CompareNames("a.mp3", "A.SM3"), 0);
-  rig.engine->model.mpSmEquivalent = 0;
+  rig.engine->model.mpSmNamesAlike = false;
   EXPECT_NE(rig.engine->CompareNames("a.mp3", "A.SM3"), 0);
 }
 
@@ -176,7 +176,7 @@ TEST(FileNames, MakeUniqueNameUsesTheMemorysList) {
   EXPECT_EQ(out, "song (1).mp3");
   e.base_MakeUniqueName(2, out, "song.mp3", 80);
   EXPECT_EQ(out, "song.mp3");
-  e.model.mpSmEquivalent = 1;
+  e.model.mpSmNamesAlike = true;
   e.base_MakeUniqueName(1, out, "SONG.SM3", 80);
   EXPECT_EQ(out, "SONG (1).SM3");
 }

@@ -118,7 +118,7 @@ TEST(Listing, InternalMemoryAsksTheStatusFirst) {
   ASSERT_EQ(rig.engine->RefreshRootDir(2), 1);
   EXPECT_EQ(commands[commands.size() - 2], (std::vector<uint8_t>{'#', 0, 4, ':', 'M', 'G', '.'}));
   EXPECT_EQ(commands[commands.size() - 3], (std::vector<uint8_t>{'#', 0, 3, ':', 'F', '.'}));
-  EXPECT_EQ(rig.engine->model.statusBeforeList, 1);
+  EXPECT_TRUE(rig.engine->model.asksStatusBeforeListing);
 }
 
 TEST(Listing, PathListingModel) {

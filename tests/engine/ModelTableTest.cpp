@@ -5,91 +5,73 @@
 
 using namespace plyrlink;
 
+// The link, naming and upload behaviour of each family and of the variants that differ from it
+// in one trait; the first matching row applies, so the longer names decide.
 TEST(ModelTable, PrefixesDecideEverySetting) {
   struct Row {
     const char* model;
-    int qxl, blockAck, dock, newInfo, mpSm, changeDir, pathList, longNames, extraPauses;
-    bool fixedPackets;
-    int statusBefore;
-    bool streamMode;
-    int title;
-    const char* fontTag;
-    uint32_t zpl;
-    int qx48v;
-    uint32_t stopPause;
-    int closeHandshake;
-    bool delayed, portModel;
-  } rows[] = {
-      // model         qxl bAck dock new mpSm cDir path long xP  fixed sBL stream title tag zpl 48v
-      // stop hs dly pm
-      {"QX-L75K", 1,    1, 1,         0,  0, 0,    0, 0,    1,   true,
-       0,         true, 0, "QX-L75K", 20, 0, 8000, 0, true, true},
-      {"QX-R", 0, 0, 0, 1, 1, 0, 0, 0, 1, true, 1, true, 0, "QX-R", 20, 0, 8000, 0, false, false},
-      {"QX-RA", 0, 0, 0, 1, 1, 0, 0, 1, 1, true, 1, true, 0, "QX-RA", 12, 0, 8000, 0, true, false},
-      {"QX-RAT", 0,    0, 0,        1,  0, 0,    0, 1,    1,    true,
-       1,        true, 0, "QX-RAT", 12, 0, 8000, 0, true, false},
-      {"QX-RBW", 0,    1, 0,        1,  0, 0,    0, 1,     1,    true,
-       1,        true, 0, "QX-RBW", 20, 0, 8000, 0, false, false},
-      {"QX-51", 0, 0, 0, 1, 0, 0, 0, 1, 0, true, 1, true, 0, "QX-51", 20, 0, 8000, 0, false, false},
-      {"QX-270", 0,    1, 0,        1,  0, 0,    0, 0,     0,    false,
-       1,        true, 0, "QX-270", 20, 0, 8000, 0, false, false},
-      {"QX-360V", 0,    0, 0,         1,  0, 0,    0, 1,     0,    true,
-       1,         true, 0, "QX-360V", 20, 0, 8000, 0, false, false},
-      {"QX-48VSM2",     0,  0, 0,   1, 1,     1,    0, 1, 0, false, 1, true, 1,
-       "VOXAFNT000001", 20, 1, 200, 1, false, false},
-      {"QX-48VSM1",     0,  0, 0,   1, 0,     1,    0, 1, 0, false, 1, true, 1,
-       "VOXAFNT000001", 20, 1, 200, 1, false, false},
-      {"QX-63INT", 0,    0, 0,          1,  0, 0,   0, 1,     0,    true,
-       1,          true, 0, "QX-63INT", 20, 0, 200, 1, false, false},
-      {"QX-63SM2", 0,    0, 0,          1,  1, 0,   0, 1,     0,    true,
-       1,          true, 0, "QX-63SM2", 20, 0, 200, 1, false, false},
-      {"QX-820SM2",     0,  0, 0,   1, 1,     1,    0, 1, 0, false, 1, true, 1,
-       "VOXAFNT000001", 20, 0, 200, 1, false, false},
-      {"DVOSM2", 0,    1, 0,        1,  1, 1,   0, 1,     0,    false,
-       1,        true, 0, "DVOSM2", 20, 0, 200, 1, false, false},
-      {"DVOINT", 0,    1, 0,        1,  0, 1,   0, 1,     0,    false,
-       1,        true, 0, "DVOINT", 20, 0, 200, 1, false, false},
-      {"WRT-K450", 0,    0, 0,          1,  0, 0,    0, 1,     1,    true,
-       0,          true, 0, "WRT-K450", 20, 0, 8000, 0, false, false},
-      {"WRT-K450S", 0,    0, 0,           1,  1, 0,    0, 1,     1,    true,
-       0,           true, 0, "WRT-K450S", 20, 0, 8000, 0, false, false},
-      {"Ze-PL", 0, 1, 1, 0, 0, 0, 0, 0, 1, true, 0, true, 0, "Ze-PL", 20, 0, 8000, 0, false, false},
-      {"VEKA", 0, 1, 0, 1, 1, 0, 0, 0, 1, true, 1, false, 0, "VEKA", 20, 0, 8000, 0, false, false},
-      {"T37", 0, 1, 0, 1, 1, 0, 0, 0, 0, false, 1, true, 0, "T37", 20, 0, 8000, 0, false, false},
-      {"KLB", 0, 0, 0, 1, 0, 0, 1, 1, 0, true, 1, false, 0, "KLB", 20, 0, 8000, 0, false, false},
-      {"XYZ-9", 0, 0, 0, 1, 0, 0, 0, 0, 1, true, 0, true, 0, "XYZ-9", 20, 0, 8000, 0, false, false},
-      {"qx-ra", 0, 0, 0, 1, 0, 0, 0, 0, 1, true, 0, true, 0, "qx-ra", 20, 0, 8000, 0, false, false},
+    int unitBlocks, delayedByte, blockAcks, dock, oldAnnouncement, mpSm, changesDir, byPath,
+        longNames, pauses, fixedPackets, statusFirst, streamMode, titleImages, setsClock, abortsUsb,
+        portSwitch;
+    uint32_t zeroProgressLimit, stopPauseMs;
   };
+  // clang-format off
+  const Row rows[] = {
+    // model        unit dly ack dock old mpSm cdir path long pause fix stat strm title clk abort port zpl stop
+    {"QX-L75K",     1,   1,  1,  1,   1,  0,   0,   0,   0,   1,    1,  0,   1,   0,    0,  0,    1,   20, 8000},
+    {"QX-R",        0,   0,  0,  0,   0,  1,   0,   0,   0,   1,    1,  1,   1,   0,    0,  0,    0,   20, 8000},
+    {"QX-RA",       0,   1,  0,  0,   0,  1,   0,   0,   1,   1,    1,  1,   1,   0,    0,  0,    0,   12, 8000},
+    {"QX-RAT",      0,   1,  0,  0,   0,  0,   0,   0,   1,   1,    1,  1,   1,   0,    0,  0,    0,   12, 8000},
+    {"QX-RBW",      0,   0,  1,  0,   0,  0,   0,   0,   1,   1,    1,  1,   1,   0,    0,  0,    0,   20, 8000},
+    {"QX-51",       0,   0,  0,  0,   0,  0,   0,   0,   1,   0,    1,  1,   1,   0,    0,  0,    0,   20, 8000},
+    {"QX-270",      0,   0,  1,  0,   0,  0,   0,   0,   0,   0,    0,  1,   1,   0,    0,  0,    0,   20, 8000},
+    {"QX-360V",     0,   0,  0,  0,   0,  0,   0,   0,   1,   0,    1,  1,   1,   0,    0,  0,    0,   20, 8000},
+    {"QX-48VSM2",   0,   0,  0,  0,   0,  1,   1,   0,   1,   0,    0,  1,   1,   1,    1,  1,    0,   20, 200},
+    {"QX-48VSM1",   0,   0,  0,  0,   0,  0,   1,   0,   1,   0,    0,  1,   1,   1,    1,  1,    0,   20, 200},
+    {"QX-63INT",    0,   0,  0,  0,   0,  0,   0,   0,   1,   0,    1,  1,   1,   0,    0,  1,    0,   20, 200},
+    {"QX-63SM2",    0,   0,  0,  0,   0,  1,   0,   0,   1,   0,    1,  1,   1,   0,    0,  1,    0,   20, 200},
+    {"QX-820SM2",   0,   0,  0,  0,   0,  1,   1,   0,   1,   0,    0,  1,   1,   1,    0,  1,    0,   20, 200},
+    {"DVOSM2",      0,   0,  1,  0,   0,  1,   1,   0,   1,   0,    0,  1,   1,   0,    0,  1,    0,   20, 200},
+    {"DVOINT",      0,   0,  1,  0,   0,  0,   1,   0,   1,   0,    0,  1,   1,   0,    0,  1,    0,   20, 200},
+    {"WRT-K450",    0,   0,  0,  0,   0,  0,   0,   0,   1,   1,    1,  0,   1,   0,    0,  0,    0,   20, 8000},
+    {"WRT-K450S",   0,   0,  0,  0,   0,  1,   0,   0,   1,   1,    1,  0,   1,   0,    0,  0,    0,   20, 8000},
+    {"Ze-PL",       0,   0,  1,  1,   1,  0,   0,   0,   0,   1,    1,  0,   1,   0,    0,  0,    0,   20, 8000},
+    {"VEKA",        0,   0,  1,  0,   0,  1,   0,   0,   0,   1,    1,  1,   0,   0,    0,  0,    0,   20, 8000},
+    {"T37",         0,   0,  1,  0,   0,  1,   0,   0,   0,   0,    0,  1,   1,   0,    0,  0,    0,   20, 8000},
+    {"KLB",         0,   0,  0,  0,   0,  0,   0,   1,   1,   0,    1,  1,   0,   0,    0,  0,    0,   20, 8000},
+    {"XYZ-9",       0,   0,  0,  0,   0,  0,   0,   0,   0,   1,    1,  0,   1,   0,    0,  0,    0,   20, 8000},
+    {"qx-ra",       0,   0,  0,  0,   0,  0,   0,   0,   0,   1,    1,  0,   1,   0,    0,  0,    0,   20, 8000},
+  };
+  // clang-format on
   for (const Row& r : rows) {
     SCOPED_TRACE(r.model);
-    const ModelSettings s = settingsForModel(r.model, kLinkEcp);
-    EXPECT_EQ(s.qxlFamily, r.qxl);
-    EXPECT_EQ(s.blockAck, r.blockAck);
-    EXPECT_EQ(s.dockingStation, r.dock);
-    EXPECT_EQ(s.newFileInfo, r.newInfo);
-    EXPECT_EQ(s.mpSmEquivalent, r.mpSm);
-    EXPECT_EQ(s.changeDirModels, r.changeDir);
-    EXPECT_EQ(s.pathListing, r.pathList);
-    EXPECT_EQ(s.longNames, r.longNames);
-    EXPECT_EQ(s.extraPauses, r.extraPauses);
-    EXPECT_EQ(s.usbFixedPackets, r.fixedPackets);
-    EXPECT_EQ(s.statusBeforeList, r.statusBefore);
-    EXPECT_EQ(s.usbStreamMode, r.streamMode);
-    EXPECT_EQ(s.titleImageModels, r.title);
-    EXPECT_EQ(s.fontHeaderTag, r.fontTag);
-    EXPECT_EQ(s.zeroProgressLimit, r.zpl);
-    EXPECT_EQ(s.qx48vModel, r.qx48v);
-    EXPECT_EQ(s.stopPause, r.stopPause);
-    EXPECT_EQ(s.usbCloseHandshake, r.closeHandshake);
-    EXPECT_EQ(s.setsDelayedByte, r.delayed);
-    EXPECT_EQ(s.portModelFlag, r.portModel);
+    const ModelTraits t = traitsOnLink(r.model, kLinkEcp);
+    EXPECT_EQ(t.downloadsInUnitBlocks, r.unitBlocks != 0);
+    EXPECT_EQ(t.needsDelayedByte, r.delayedByte != 0);
+    EXPECT_EQ(t.acknowledgesBlocks, r.blockAcks != 0);
+    EXPECT_EQ(t.hasDockingStation, r.dock != 0);
+    EXPECT_EQ(t.oldUploadAnnouncement, r.oldAnnouncement != 0);
+    EXPECT_EQ(t.mpSmNamesAlike, r.mpSm != 0);
+    EXPECT_EQ(t.changesDirectory, r.changesDir != 0);
+    EXPECT_EQ(t.listsByPath, r.byPath != 0);
+    EXPECT_EQ(t.keepsLongNames, r.longNames != 0);
+    EXPECT_EQ(t.pausesBetweenSteps, r.pauses != 0);
+    EXPECT_EQ(t.usbFixedPackets, r.fixedPackets != 0);
+    EXPECT_EQ(t.asksStatusBeforeListing, r.statusFirst != 0);
+    EXPECT_EQ(t.usbStreamMode, r.streamMode != 0);
+    EXPECT_EQ(t.drawsTitleImages, r.titleImages != 0);
+    EXPECT_EQ(t.setsClock, r.setsClock != 0);
+    EXPECT_EQ(t.abortsUsbOnStop, r.abortsUsb != 0);
+    EXPECT_EQ(t.setsPortModelSwitch, r.portSwitch != 0);
+    EXPECT_EQ(t.zeroProgressLimit, r.zeroProgressLimit);
+    EXPECT_EQ(t.stopPauseMs, r.stopPauseMs);
   }
 }
 
 TEST(ModelTable, BlockAcknowledgementsOnlyOffUsb) {
   for (const char* model : {"QX-L", "VEKA", "Ze-PL", "QX-RB", "T37", "QX-270", "DVO"}) {
-    EXPECT_EQ(settingsForModel(model, kLinkEcp).blockAck, 1) << model;
-    EXPECT_EQ(settingsForModel(model, kLinkUsb).blockAck, 0) << model;
+    EXPECT_TRUE(traitsOnLink(model, kLinkEcp).acknowledgesBlocks) << model;
+    EXPECT_FALSE(traitsOnLink(model, kLinkUsb).acknowledgesBlocks) << model;
   }
 }
 

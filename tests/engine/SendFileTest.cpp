@@ -159,7 +159,7 @@ TEST_P(FileInfoFrames, AnnounceTheFileAndStoreIt) {
   EXPECT_TRUE(r.rig.seen.errors.empty());
   ASSERT_FALSE(r.rig.seen.sent.empty());
   EXPECT_EQ(r.rig.seen.sent.back(), std::make_pair(1000u, 1000u));
-  if (!e.model.newFileInfo) {
+  if (e.model.oldUploadAnnouncement) {
     // Older players: the docking station is asked first, and the data ends with '.'.
     EXPECT_EQ(r.wire.between(c.frame, {}), concat({bytesOf(":D."), data, bytesOf(".")}));
     // They list nothing afterwards: the stored listing gets the new file.
@@ -393,7 +393,7 @@ TEST(SendFile, BlockAcknowledgementOtherThanColonFails) {
   ScratchDir dir;
   const std::string path = writeFile(dir, "two.bin", fileData(2 * 16384 + 10));
   ASSERT_TRUE(connectAndList(e, kInternal));
-  ASSERT_EQ(e.model.blockAck, 1);
+  ASSERT_TRUE(e.model.acknowledgesBlocks);
   // The first block is acknowledged properly; the second gets an 'x'.
   rig.seen.afterSent = [&] { rig.sim.player.faults().replyOverride = {'x'}; };
   EXPECT_EQ(e.base_SendFile(kInternal, path, "two.bin"), 0);
