@@ -6,6 +6,22 @@
 #include "FatNames.h"
 
 namespace plyrsim {
+namespace {
+
+// The entry of cluster in a FAT as on disk; one outside it is never a usable link.
+uint32_t entryIn(const std::vector<uint8_t>& fat, int bits, uint32_t cluster) {
+  if (bits == 12) {
+    const size_t at = cluster + cluster / 2;
+    if (at + 1 >= fat.size()) return 0xFF7;
+    const uint32_t pair = getLe16(&fat[at]);
+    return cluster & 1 ? pair >> 4 : pair & 0xFFF;
+  }
+  const size_t at = size_t{cluster} * 2;
+  if (at + 1 >= fat.size()) return 0xFFF7;
+  return getLe16(&fat[at]);
+}
+
+}  // namespace
 
 FatCore::FatCore(std::unique_ptr<FatImage> image, const FatFormatOptions& options)
     : image_(std::move(image)), options_(options) {}
@@ -21,6 +37,7 @@ bool FatCore::mount() {
   fat_.assign(size_t{g.fatSectors} * kSectorBytes, 0);
   if (!image_->read(g.fatOffset(0), fat_.data(), fat_.size())) return false;
   geometry_ = g;
+  committedFat_ = fat_;
   dirtyLow_ = dirtyHigh_ = 0;
   freeClusters_ = 0;
   for (uint32_t c = 2; c < g.clusterCount + 2; ++c) {
@@ -43,7 +60,11 @@ FatStatus FatCore::format(const FatFormatOptions& options) {
   ShortName bootLabel = label;
   if (options.label.empty()) std::memcpy(bootLabel.data(), "NO NAME    ", 11);
   buildBootSector(g, bootLabel.data(), options.serialNumber, boot);
-  bool written = image_->write(0, boot, sizeof boot);
+  // The FATs and the root directory are written whole, zeros too, so that the image file gives
+  // them disk space now and later changes rewrite that space in place.
+  const std::vector<uint8_t> zeros(g.dataOffset() - g.fatOffset(0), 0);
+  bool written = image_->write(g.fatOffset(0), zeros.data(), zeros.size()) &&
+                 image_->write(0, boot, sizeof boot);
   // Entries 0 and 1 of each FAT: the media byte, then all ones.
   const uint8_t head16[4] = {0xF8, 0xFF, 0xFF, 0xFF};
   for (uint32_t copy = 0; copy < g.fatCount; ++copy) {
@@ -66,7 +87,11 @@ FatStatus FatCore::release(uint64_t generation) {
 }
 
 FatStatus FatCore::settle(FatStatus status) {
-  if (holds_ > 0 || image_->commit()) return status;
+  if (holds_ > 0) return status;
+  if (image_->commit()) {
+    committedFat_ = fat_;
+    return status;
+  }
   mount();
   return FatStatus::IoError;
 }
@@ -91,7 +116,21 @@ bool FatCore::read(uint64_t offset, uint8_t* buffer, size_t length) const {
 }
 
 bool FatCore::write(uint64_t offset, const uint8_t* data, size_t length) {
-  return image_->write(offset, data, length);
+  return unreferenced(offset, length) ? image_->writeUnreferenced(offset, data, length)
+                                      : image_->write(offset, data, length);
+}
+
+bool FatCore::unreferenced(uint64_t offset, size_t length) const {
+  if (!usable_ || length == 0 || offset < geometry_.dataOffset()) return false;
+  const uint64_t bytes = geometry_.clusterBytes();
+  const uint64_t first = (offset - geometry_.dataOffset()) / bytes + 2;
+  const uint64_t last = (offset + length - 1 - geometry_.dataOffset()) / bytes + 2;
+  if (last >= uint64_t{geometry_.clusterCount} + 2) return false;
+  for (uint64_t cluster = first; cluster <= last; ++cluster) {
+    if (entryIn(committedFat_, geometry_.fatBits, static_cast<uint32_t>(cluster)) != 0)
+      return false;
+  }
+  return true;
 }
 
 bool FatCore::isDataCluster(uint32_t cluster) const {
@@ -103,15 +142,7 @@ bool FatCore::isEndOfChain(uint32_t value) const {
 }
 
 uint32_t FatCore::fatEntry(uint32_t cluster) const {
-  if (geometry_.fatBits == 12) {
-    const size_t at = cluster + cluster / 2;
-    if (at + 1 >= fat_.size()) return 0xFF7;  // outside the FAT: never a usable link
-    const uint32_t pair = getLe16(&fat_[at]);
-    return cluster & 1 ? pair >> 4 : pair & 0xFFF;
-  }
-  const size_t at = size_t{cluster} * 2;
-  if (at + 1 >= fat_.size()) return 0xFFF7;
-  return getLe16(&fat_[at]);
+  return entryIn(fat_, geometry_.fatBits, cluster);
 }
 
 void FatCore::setEntry(uint32_t cluster, uint32_t value) {

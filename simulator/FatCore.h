@@ -2,7 +2,9 @@
 // A volume's internals shared by the volume, its readers and its writers: the image, the
 // geometry from the boot sector, and the file allocation table (kept decoded in memory and
 // written through to every FAT copy of the image). Changes are committed to the image when a
-// volume call ends, unless a writer holds them back until it closes.
+// volume call ends, unless a writer holds them back until it closes. Data written to clusters
+// that were free at the last commit goes to the image outside its journal (FatImage.h): no
+// committed structure refers to them.
 
 #include <cstdint>
 #include <memory>
@@ -59,6 +61,8 @@ class FatCore {
  private:
   void setEntry(uint32_t cluster, uint32_t value);
   bool flushFat();
+  // True when every cluster the range of the data area covers was free at the last commit.
+  bool unreferenced(uint64_t offset, size_t length) const;
 
   std::unique_ptr<FatImage> image_;
   FatFormatOptions options_;
@@ -66,7 +70,8 @@ class FatCore {
   bool usable_ = false;
   uint64_t generation_ = 0;
   int holds_ = 0;
-  std::vector<uint8_t> fat_;  // the first FAT as on disk
+  std::vector<uint8_t> fat_;           // the first FAT as on disk
+  std::vector<uint8_t> committedFat_;  // the first FAT as of the last commit
   size_t dirtyLow_ = 0;
   size_t dirtyHigh_ = 0;  // bytes of fat_ not yet written: [dirtyLow_, dirtyHigh_)
   uint32_t freeClusters_ = 0;

@@ -2,9 +2,12 @@
 // Where a volume's bytes live: in memory, or in an image file. Both read back zeros where nothing
 // was written, so a freshly sized image is all zeros without costing memory or disk.
 //
-// An image file is worked on in memory and replaced as a whole by commit(): the new bytes go to
-// a temporary file beside it, which is then renamed over the old one. Another program, or the
-// next run after a crash, sees the volume as it was at one commit or the next, never half-way.
+// An image file is changed where a change touches it, crash-safely: commit() first writes the
+// changed pages to a redo journal beside the image (ImageJournal.h), then writes them into the
+// image and removes the journal. Opening the image replays a journal a crash left behind, so the
+// next run sees the volume as it was at one commit or the next, never half-way. Bytes that no
+// structure of the last commit refers to (clusters that were free then) go straight into the
+// file, since no reader of the committed volume looks at them.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +23,11 @@ class FatImage {
   // False when the range leaves the image.
   virtual bool read(uint64_t offset, uint8_t* buffer, size_t length) const = 0;
   virtual bool write(uint64_t offset, const uint8_t* data, size_t length) = 0;
+  // The same as write() for bytes nothing of the last commit refers to: an image file may take
+  // them at once, outside the journal.
+  virtual bool writeUnreferenced(uint64_t offset, const uint8_t* data, size_t length) {
+    return write(offset, data, length);
+  }
   // Makes the image bytes long and all zeros.
   virtual bool reset(uint64_t bytes) = 0;
   // Makes the changes since the last commit lasting. False when they cannot be kept (the file
@@ -30,8 +38,9 @@ class FatImage {
 
 std::unique_ptr<FatImage> makeMemoryImage(uint64_t bytes);
 
-// Loads the image file at path; a file that does not exist gives an empty image (created tells),
-// written on the first commit. Null with a message in error when the file cannot be read.
+// Opens the image file at path, first replaying the journal of a commit a crash interrupted; a
+// file that does not exist gives an empty image (created tells), written on the first commit.
+// Null with a message in error when the file cannot be opened.
 std::unique_ptr<FatImage> openFileImage(const std::string& path, bool& created, std::string& error);
 
 }  // namespace plyrsim

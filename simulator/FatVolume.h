@@ -2,9 +2,10 @@
 // The player's memories as FAT12/FAT16 volumes: the internal flash memory and the SmartMedia
 // card each hold one. The volume lives in memory (tests) or in an image file that outside tools
 // (fsck.fat, mtools) can read at any time: every change has reached the file when a call returns,
-// except that a file being written appears only when its writer closes. The file is replaced as a
-// whole (FatImage.h), so a crash never leaves half a change behind; a change the file cannot take
-// (a full file system) fails with IoError and is undone.
+// except that a file being written appears only when its writer closes. A change is written in
+// place through a redo journal (FatImage.h), so a crash never leaves half a change behind once
+// the player has opened the folder again; a change the file cannot take (a full file system)
+// fails with IoError and is undone.
 //
 // Paths name directories: "" or "\" is the root, "\MUSIC\LIVE" a sub-directory. Each component
 // matches an entry's short name ("LIVE", "A_VERY~1") or its long name, ASCII letters compared

@@ -18,9 +18,11 @@ namespace {
 
 constexpr size_t kBlock = 16384;  // exponent 5
 constexpr uint64_t kMemoryBytes = 4u << 20;
+constexpr rlim_t kFullFileSystem = 4096;
 
-// While it lives, no file of this process may grow beyond bytes: the image file of a 4 MiB
-// memory cannot be written, as on a full file system.
+// While it lives, no file of this process may be written beyond bytes: a change's journal (a
+// header and at least one page) cannot be written, nor the image past its boot sector, as on a
+// full file system.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
@@ -109,7 +111,7 @@ TEST(ImageFile, AChangeThatCannotBeKeptIsUndone) {
     putFile(*volume, "\\", "KEEP.BIN", pattern(3000));
     const Bytes before = plyrtest::ScratchDir::read(internalImage(dir));
     {
-      FileSizeLimit full(kMemoryBytes / 4);
+      FileSizeLimit full(kFullFileSystem);
       EXPECT_EQ(c.change(*volume), FatStatus::IoError);
     }
     std::vector<FatEntryInfo> entries;
@@ -118,7 +120,8 @@ TEST(ImageFile, AChangeThatCannotBeKeptIsUndone) {
     EXPECT_EQ(entries[0].shortName, "KEEP.BIN");
     EXPECT_EQ(fileBytes(*volume, "\\", "KEEP.BIN"), pattern(3000));
     EXPECT_EQ(plyrtest::ScratchDir::read(internalImage(dir)), before);
-    EXPECT_FALSE(std::filesystem::exists(internalImage(dir) + ".new"));
+    EXPECT_FALSE(std::filesystem::exists(internalImage(dir) + ".journal"));
+    EXPECT_FALSE(std::filesystem::exists(internalImage(dir) + ".journal.new"));
     // The volume goes on from where it was.
     EXPECT_EQ(volume->deleteFile("\\", "KEEP.BIN"), FatStatus::Ok);
     EXPECT_EQ(plyrtest::fsckImage(internalImage(dir)).exitCode, 0);
@@ -185,7 +188,7 @@ TEST(ImageFile, AnUploadTheImageCannotTakeIsNotAcknowledged) {
     Player player(profileFor("QX-48V"), clock.source(), inFolder(dir));
     putFile(*player.memory(Memory::Internal), "\\", "KEEP.BIN", pattern(3000));
     {
-      FileSizeLimit full(kMemoryBytes / 4);
+      FileSizeLimit full(kFullFileSystem);
       ASSERT_TRUE(a.write(player, fileInfo('M', "LOST.BIN", data.size())));
       const Bytes reply = a.read(player);
       ASSERT_GE(reply.size(), 5u);

@@ -1,9 +1,10 @@
 // Puts one PC file onto the simulated player kept in a folder, as a host on USB does: the file
 // information, then the data in blocks. A process of its own, so that a test can kill it at any
 // moment. Exit status 0 when the player took the whole file, 1 when it did not, 2 for bad
-// arguments.
+// arguments. Given the folder alone, it opens the player's memories and ends, as the next run
+// after a crash opens them first.
 //
-//   sim_upload_driver DIR M|S NAME FILE
+//   sim_upload_driver DIR [M|S NAME FILE]
 
 #include <algorithm>
 #include <cstdio>
@@ -32,17 +33,20 @@ Bytes readFile(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5 || (argv[2][0] != 'M' && argv[2][0] != 'S')) {
-    std::fprintf(stderr, "usage: sim_upload_driver DIR M|S NAME FILE\n");
+  if ((argc != 5 && argc != 2) || (argc == 5 && argv[2][0] != 'M' && argv[2][0] != 'S')) {
+    std::fprintf(stderr, "usage: sim_upload_driver DIR [M|S NAME FILE]\n");
     return 2;
   }
-  const Bytes data = readFile(argv[4]);
+  const Bytes data = argc == 5 ? readFile(argv[4]) : Bytes();
   Player player(
       profileFor("QX-48V"), [] { return 0u; }, MemorySetup{kMemoryBytes, kMemoryBytes, argv[1]});
   if (!player.unavailable().empty()) {
     std::fprintf(stderr, "%s\n", player.unavailable().c_str());
     return 1;
   }
+  if (argc == 2)
+    return player.memory(Memory::Internal) != nullptr && player.memory(Memory::Card) != nullptr ? 0
+                                                                                                : 1;
   UsbPlayerDevice usb(player);
   const int out = usb.productId() == kProductPipeInFirst ? 1 : 0;
   auto send = [&](const Bytes& bytes) {

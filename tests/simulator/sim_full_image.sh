@@ -16,8 +16,9 @@ export PLYRLINK_DEVICE="sim:$work/player,clock=virtual"
 head -c 100000 /dev/urandom > "$work/song.mp3"
 "$plyr" --usb put "$work/song.mp3" > /dev/null 2>&1 || fail "put while the images can grow"
 "$plyr" --usb ls --card > /dev/null 2>&1 || fail "ls of the card"  # makes the card's image
-# Run by a shell whose files may grow to 1 MB: the images of 64 and 32 MB cannot be written.
-full() { (trap '' XFSZ; ulimit -f 1000; "$plyr" "$@"); }
+# Run by a shell whose files may not be written past 4 KiB: neither the journal of a change (a
+# header and a page at least) nor the images past their boot sectors can be written.
+full() { (trap '' XFSZ; ulimit -f 4; "$plyr" "$@"); }
 for link in --ecp --usb; do
   if full "$link" put "$work/song.mp3" --as LOST.MP3 > /dev/null 2> "$work/err"; then
     fail "put $link succeeded onto a full image"

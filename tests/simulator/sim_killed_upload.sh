@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A process putting a 40 MB file on the simulated player, killed at random moments: after every
 # kill both images are clean for fsck.fat, and each holds its earlier file and either no trace of
-# the new one or all of it. The process is the upload driver (the player in-process, fed as a USB
+# the new one or all of it. An image whose change the kill cut short keeps its journal, which the
+# next player to open the folder replays: such an image is checked after that, every other one
+# also before. The process is the upload driver (the player in-process, fed as a USB
 # host feeds it), so that the kills fall in the upload rather than in a host's pauses.
 set -euo pipefail
 driver="$1"
@@ -29,6 +31,7 @@ whole_ms=$((($(date +%s%N) - start) / 1000000))
 mdel -i "${images[0]}" ::/BIG.BIN || fail "mdel of the whole upload"
 
 kept=0
+replayed=0
 for ((round = 0; round < rounds; round++)); do
   memory=M
   image="${images[0]}"
@@ -44,6 +47,16 @@ for ((round = 0; round < rounds; round++)); do
   wait "$pid" 2> /dev/null || true
 
   for each in "${images[@]}"; do
+    if [[ -e "$each.journal" ]]; then
+      replayed=$((replayed + 1))
+    else
+      fsck.fat -n "$each" > "$work/fsck" 2>&1 \
+        || fail "round $round, killed after $delay_ms ms: $each is damaged: $(cat "$work/fsck")"
+    fi
+  done
+  "$driver" "$player" || fail "round $round: the player did not open its folder again"
+  for each in "${images[@]}"; do
+    [[ ! -e "$each.journal" ]] || fail "round $round: the journal of $each was not replayed"
     fsck.fat -n "$each" > "$work/fsck" 2>&1 \
       || fail "round $round, killed after $delay_ms ms: $each is damaged: $(cat "$work/fsck")"
     mdir -i "$each" ::/ > "$work/mdir" 2> /dev/null || fail "round $round: mdir of $each"
@@ -61,4 +74,5 @@ for ((round = 0; round < rounds; round++)); do
     mdel -i "$image" ::/BIG.BIN
   fi
 done
-echo "$rounds kills within uploads of $whole_ms ms, $kept of them after the file was kept"
+echo "$rounds kills within uploads of $whole_ms ms, $kept of them after the file was kept," \
+  "$replayed with a journal to replay"
