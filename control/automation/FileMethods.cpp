@@ -8,7 +8,7 @@
 namespace plyrlink::methods {
 
 namespace {
-constexpr uint32_t kTransferSettleMs = 2000;
+constexpr uint32_t kCopySettleMs = 2000;
 constexpr size_t kSongInfoBytes = 127;  // each result buffer holds 128 bytes
 // Members of ours, numbered apart from the published ones.
 constexpr Dispid kListDirInExternalMemory = 200;
@@ -40,10 +40,10 @@ Variant listDirectory(CTunelinkCtrl& c, int memory, const std::string& path) {
   }));
 }
 
-Variant transfer(CTunelinkCtrl& c, int source, const std::string& name) {
+Variant copyBetweenMemories(CTunelinkCtrl& c, int source, const std::string& name) {
   return boolResult(oneShotCall(c, [&c, source, &name] {
     const int result = c.engine().base_TransferFile(source, name);
-    c.engine().clock().sleepMs(kTransferSettleMs);
+    c.engine().clock().sleepMs(kCopySettleMs);
     return result;
   }));
 }
@@ -58,157 +58,139 @@ Variant songInfo(CTunelinkCtrl& c, int memory, const std::string& path) {
   buffers[2] = artist.substr(0, kSongInfoBytes);
   return boolResult(result);
 }
+
+// The members below come in pairs, one per memory: each call is written once, with the memory
+// as its parameter.
+template <int memory>
+Variant format(CTunelinkCtrl& c, Args) {
+  return boolResult(retryCycle(c, [&c] { return c.engine().base_FormatMemory(memory); }));
+}
+
+template <int memory>
+Variant refreshMemory(CTunelinkCtrl& c, Args) {
+  return refresh(c, memory);
+}
+
+template <int memory>
+Variant listDir(CTunelinkCtrl& c, Args a) {
+  return listDirectory(c, memory, playerText(a[0]));
+}
+
+template <int memory>
+Variant copyTo(CTunelinkCtrl& c, Args a) {
+  const std::string source = a[0].asString(), target = playerText(a[1]);
+  return boolResult(
+      retryCycle(c, [&] { return c.engine().base_SendFile(memory, source, target); }));
+}
+
+template <int memory>
+Variant deleteFile(CTunelinkCtrl& c, Args a) {
+  const std::string name = playerText(a[0]);
+  return boolResult(retryCycle(c, [&] { return c.engine().base_DeleteFile(memory, name); }));
+}
+
+template <int memory>
+Variant copyFrom(CTunelinkCtrl& c, Args a) {
+  const std::string source = playerText(a[0]), target = a[1].asString();
+  return boolResult(
+      retryCycle(c, [&] { return c.engine().base_CopyFromMemory(memory, source, target); }));
+}
+
+template <int memory>
+Variant rename(CTunelinkCtrl& c, Args a) {
+  const std::string from = playerText(a[0]), to = playerText(a[1]);
+  return boolResult(retryCycle(c, [&] { return c.engine().base_RenameFile(memory, from, to); }));
+}
+
+template <int memory>
+Variant replace(CTunelinkCtrl& c, Args a) {
+  const std::string name = playerText(a[0]);
+  const int position = a[1].asI4();
+  return boolResult(
+      retryCycle(c, [&] { return c.engine().base_ReplaceFile(memory, name, position); }));
+}
+
+// The file moves from the other memory to this one.
+template <int memory>
+Variant moveInto(CTunelinkCtrl& c, Args a) {
+  return copyBetweenMemories(c, memory == kInternal ? kExternal : kInternal, playerText(a[0]));
+}
+
+template <int memory>
+Variant makeDir(CTunelinkCtrl& c, Args a) {
+  const std::string path = playerText(a[0]);
+  return boolResult(forcedRetryCycle(c, [&] { return c.engine().base_MakeDir(memory, path); }));
+}
+
+template <int memory>
+Variant removeDir(CTunelinkCtrl& c, Args a) {
+  const std::string path = playerText(a[0]);
+  return boolResult(forcedRetryCycle(c, [&] { return c.engine().base_RemoveDir(memory, path); }));
+}
+
+template <int memory>
+Variant songInfoOf(CTunelinkCtrl& c, Args a) {
+  return songInfo(c, memory, playerText(a[0]));
+}
+
+template <int memory>
+Variant setLabel(CTunelinkCtrl& c, Args a) {
+  const std::string text = playerText(a[0]);
+  return boolResult(
+      forcedRetryCycle(c, [&] { return c.engine().base_SetVolumeLabel(memory, text); }));
+}
 }  // namespace
 
 std::vector<MemberEntry> fileMethods() {
   using T = ParamType;
-  using C = CTunelinkCtrl;
   const std::vector<ParamInfo> srcTar = {{"strSrcFile", T::String}, {"strTarFile", T::String}};
   const std::vector<ParamInfo> srcTarName = {{"strSrcFileName", T::String},
                                              {"strTarFileName", T::String}};
   const std::vector<ParamInfo> fileName = {{"strFileName", T::String}};
-  const std::vector<ParamInfo> replace = {{"strFileName", T::String}, {"intPos", T::I4}};
+  const std::vector<ParamInfo> replaceAt = {{"strFileName", T::String}, {"intPos", T::I4}};
   const std::vector<ParamInfo> dir = {{"strDir", T::String}};
   const std::vector<ParamInfo> dirPath = {{"strDirPath", T::String}};
   const std::vector<ParamInfo> label = {{"strVolumeLabel", T::String}};
+  constexpr int kEx = kExternal;
+  constexpr int kIn = kInternal;
   return {
-      method("FormatExternalMemory", 45, T::Bool, {},
-             [](C& c, Args) {
-               return boolResult(retryCycle(c, [&c] { return c.engine().base_FormatMemory(1); }));
-             }),
-      method("FormatInternalMemory", 46, T::Bool, {},
-             [](C& c, Args) {
-               return boolResult(retryCycle(c, [&c] { return c.engine().base_FormatMemory(2); }));
-             }),
-      method("RefreshExternalMemory", 47, T::Bool, {},
-             [](C& c, Args) { return refresh(c, kExternal); }),
-      method("RefreshInternalMemory", 48, T::Bool, {},
-             [](C& c, Args) { return refresh(c, kInternal); }),
-      method("ListDirInExternalMemory", kListDirInExternalMemory, T::Bool, dirPath,
-             [](C& c, Args a) { return listDirectory(c, kExternal, playerText(a[0])); }),
-      method("ListDirInInternalMemory", kListDirInInternalMemory, T::Bool, dirPath,
-             [](C& c, Args a) { return listDirectory(c, kInternal, playerText(a[0])); }),
-      method("CopyToInternalMemory", 49, T::Bool, srcTar,
-             [](C& c, Args a) {
-               const std::string source = a[0].asString(), target = playerText(a[1]);
-               return boolResult(retryCycle(
-                   c, [&] { return c.engine().base_SendFile(kInternal, source, target); }));
-             }),
-      method("CopyToExternalMemory", 50, T::Bool, srcTar,
-             [](C& c, Args a) {
-               const std::string source = a[0].asString(), target = playerText(a[1]);
-               return boolResult(retryCycle(
-                   c, [&] { return c.engine().base_SendFile(kExternal, source, target); }));
-             }),
-      method("DeleteFileInExternalMemory", 51, T::Bool, {{"strFileName", T::String}},
-             [](C& c, Args a) {
-               const std::string name = playerText(a[0]);
-               return boolResult(
-                   retryCycle(c, [&] { return c.engine().base_DeleteFile(kExternal, name); }));
-             }),
-      method("DeleteFileInInternalMemory", 52, T::Bool, {{"strFileName", T::String}},
-             [](C& c, Args a) {
-               const std::string name = playerText(a[0]);
-               return boolResult(
-                   retryCycle(c, [&] { return c.engine().base_DeleteFile(kInternal, name); }));
-             }),
-      method("CopyFromExternalMemory", 63, T::Bool, srcTarName,
-             [](C& c, Args a) {
-               const std::string source = playerText(a[0]), target = a[1].asString();
-               return boolResult(retryCycle(
-                   c, [&] { return c.engine().base_CopyFromMemory(kExternal, source, target); }));
-             }),
-      method("CopyFromInternalMemory", 64, T::Bool, srcTarName,
-             [](C& c, Args a) {
-               const std::string source = playerText(a[0]), target = a[1].asString();
-               return boolResult(retryCycle(
-                   c, [&] { return c.engine().base_CopyFromMemory(kInternal, source, target); }));
-             }),
-      method("RenameInInternalMemory", 66, T::Bool, srcTar,
-             [](C& c, Args a) {
-               const std::string from = playerText(a[0]), to = playerText(a[1]);
-               return boolResult(
-                   retryCycle(c, [&] { return c.engine().base_RenameFile(kInternal, from, to); }));
-             }),
-      method("RenameInExternalMemory", 67, T::Bool, srcTar,
-             [](C& c, Args a) {
-               const std::string from = playerText(a[0]), to = playerText(a[1]);
-               return boolResult(
-                   retryCycle(c, [&] { return c.engine().base_RenameFile(kExternal, from, to); }));
-             }),
-      method("ReplaceInExternalMemory", 74, T::Bool, replace,
-             [](C& c, Args a) {
-               const std::string name = playerText(a[0]);
-               const int position = a[1].asI4();
-               return boolResult(retryCycle(
-                   c, [&] { return c.engine().base_ReplaceFile(kExternal, name, position); }));
-             }),
-      method("ReplaceInInternalMemory", 75, T::Bool, replace,
-             [](C& c, Args a) {
-               const std::string name = playerText(a[0]);
-               const int position = a[1].asI4();
-               return boolResult(retryCycle(
-                   c, [&] { return c.engine().base_ReplaceFile(kInternal, name, position); }));
-             }),
-      method("TransferToInternalMemory", 76, T::Bool, fileName,
-             [](C& c, Args a) { return transfer(c, kExternal, playerText(a[0])); }),
-      method("TransferToExternalMemory", 77, T::Bool, fileName,
-             [](C& c, Args a) { return transfer(c, kInternal, playerText(a[0])); }),
-      method("RefreshRootDirInInternalMemory", 87, T::Bool, {},
-             [](C& c, Args) { return refresh(c, kInternal); }),
-      method("RefreshRootDirInExternalMemory", 88, T::Bool, {},
-             [](C& c, Args) { return refresh(c, kExternal); }),
+      method("FormatExternalMemory", 45, T::Bool, {}, format<kEx>),
+      method("FormatInternalMemory", 46, T::Bool, {}, format<kIn>),
+      method("RefreshExternalMemory", 47, T::Bool, {}, refreshMemory<kEx>),
+      method("RefreshInternalMemory", 48, T::Bool, {}, refreshMemory<kIn>),
+      method("ListDirInExternalMemory", kListDirInExternalMemory, T::Bool, dirPath, listDir<kEx>),
+      method("ListDirInInternalMemory", kListDirInInternalMemory, T::Bool, dirPath, listDir<kIn>),
+      method("CopyToInternalMemory", 49, T::Bool, srcTar, copyTo<kIn>),
+      method("CopyToExternalMemory", 50, T::Bool, srcTar, copyTo<kEx>),
+      method("DeleteFileInExternalMemory", 51, T::Bool, fileName, deleteFile<kEx>),
+      method("DeleteFileInInternalMemory", 52, T::Bool, fileName, deleteFile<kIn>),
+      method("CopyFromExternalMemory", 63, T::Bool, srcTarName, copyFrom<kEx>),
+      method("CopyFromInternalMemory", 64, T::Bool, srcTarName, copyFrom<kIn>),
+      method("RenameInInternalMemory", 66, T::Bool, srcTar, rename<kIn>),
+      method("RenameInExternalMemory", 67, T::Bool, srcTar, rename<kEx>),
+      method("ReplaceInExternalMemory", 74, T::Bool, replaceAt, replace<kEx>),
+      method("ReplaceInInternalMemory", 75, T::Bool, replaceAt, replace<kIn>),
+      method("TransferToInternalMemory", 76, T::Bool, fileName, moveInto<kIn>),
+      method("TransferToExternalMemory", 77, T::Bool, fileName, moveInto<kEx>),
+      method("RefreshRootDirInInternalMemory", 87, T::Bool, {}, refreshMemory<kIn>),
+      method("RefreshRootDirInExternalMemory", 88, T::Bool, {}, refreshMemory<kEx>),
       // The whole memory is listed; the path is not used.
-      method("RefreshSubDirInInternalMemory", 89, T::Bool, {{"strDirPath", T::String}},
-             [](C& c, Args) { return refresh(c, kInternal); }),
-      method("RefreshSubDirInExternalMemory", 90, T::Bool, {{"strDirPath", T::String}},
-             [](C& c, Args) { return refresh(c, kExternal); }),
-      method("MakeDirInInternalMemory", 103, T::Bool, dir,
-             [](C& c, Args a) {
-               const std::string path = playerText(a[0]);
-               return boolResult(
-                   forcedRetryCycle(c, [&] { return c.engine().base_MakeDir(kInternal, path); }));
-             }),
-      method("MakeDirInExternalMemory", 104, T::Bool, dir,
-             [](C& c, Args a) {
-               const std::string path = playerText(a[0]);
-               return boolResult(
-                   forcedRetryCycle(c, [&] { return c.engine().base_MakeDir(kExternal, path); }));
-             }),
-      method("RemoveDirInInternalMemory", 105, T::Bool, dir,
-             [](C& c, Args a) {
-               const std::string path = playerText(a[0]);
-               return boolResult(
-                   forcedRetryCycle(c, [&] { return c.engine().base_RemoveDir(kInternal, path); }));
-             }),
-      method("RemoveDirInExternalMemory", 106, T::Bool, dir,
-             [](C& c, Args a) {
-               const std::string path = playerText(a[0]);
-               return boolResult(
-                   forcedRetryCycle(c, [&] { return c.engine().base_RemoveDir(kExternal, path); }));
-             }),
-      method("GetSongInfoFromInternalMemory", 111, T::Bool, fileName,
-             [](C& c, Args a) { return songInfo(c, kInternal, playerText(a[0])); }),
-      method("GetSongInfoFromExternalMemory", 112, T::Bool, fileName,
-             [](C& c, Args a) { return songInfo(c, kExternal, playerText(a[0])); }),
+      method("RefreshSubDirInInternalMemory", 89, T::Bool, dirPath, refreshMemory<kIn>),
+      method("RefreshSubDirInExternalMemory", 90, T::Bool, dirPath, refreshMemory<kEx>),
+      method("MakeDirInInternalMemory", 103, T::Bool, dir, makeDir<kIn>),
+      method("MakeDirInExternalMemory", 104, T::Bool, dir, makeDir<kEx>),
+      method("RemoveDirInInternalMemory", 105, T::Bool, dir, removeDir<kIn>),
+      method("RemoveDirInExternalMemory", 106, T::Bool, dir, removeDir<kEx>),
+      method("GetSongInfoFromInternalMemory", 111, T::Bool, fileName, songInfoOf<kIn>),
+      method("GetSongInfoFromExternalMemory", 112, T::Bool, fileName, songInfoOf<kEx>),
       method("GetTitleFromResult", 113, T::String, {},
-             [](C& c, Args) { return fromPlayer(c.songInfo()[0]); }),
+             [](CTunelinkCtrl& c, Args) { return fromPlayer(c.songInfo()[0]); }),
       method("GetArtistFromResult", 114, T::String, {},
-             [](C& c, Args) { return fromPlayer(c.songInfo()[2]); }),
+             [](CTunelinkCtrl& c, Args) { return fromPlayer(c.songInfo()[2]); }),
       method("GetAlbumFromResult", 115, T::String, {},
-             [](C& c, Args) { return fromPlayer(c.songInfo()[1]); }),
-      method("SetVolumeLabelInInternalMemory", 123, T::Bool, label,
-             [](C& c, Args a) {
-               const std::string text = playerText(a[0]);
-               return boolResult(forcedRetryCycle(
-                   c, [&] { return c.engine().base_SetVolumeLabel(kInternal, text); }));
-             }),
-      method("SetVolumeLabelInExternalMemory", 124, T::Bool, label,
-             [](C& c, Args a) {
-               const std::string text = playerText(a[0]);
-               return boolResult(forcedRetryCycle(
-                   c, [&] { return c.engine().base_SetVolumeLabel(kExternal, text); }));
-             }),
+             [](CTunelinkCtrl& c, Args) { return fromPlayer(c.songInfo()[1]); }),
+      method("SetVolumeLabelInInternalMemory", 123, T::Bool, label, setLabel<kIn>),
+      method("SetVolumeLabelInExternalMemory", 124, T::Bool, label, setLabel<kEx>),
   };
 }
 

@@ -5,6 +5,7 @@
 
 #include "ControlDialogs.h"
 #include "MethodHelpers.h"
+#include "PropertiesFromEngine.h"
 #include "ValueRestorer.h"
 
 namespace plyrlink::methods {
@@ -50,10 +51,7 @@ Variant stationVersion(CTunelinkCtrl& c) {
     });
   }
   if (!version.empty()) {
-    auto p = c.props();
-    p->StationVersion = e.process().stationVersion;
-    p->StationDate = e.process().stationDate;
-    p->StationModel = e.process().stationModel;
+    copyStationIdentification(*c.props(), e.process());
   }
   return fromPlayer(version);
 }
@@ -66,14 +64,7 @@ Variant playerStatus(CTunelinkCtrl& c) {
   e.clock().sleepMs(kStatusSettleMs);
   if (perCall) e.base_Disconnect();
   if (result != 0) {
-    const ProcessState& s = e.process();
-    auto p = c.props();
-    p->PlayerMode = s.playerMode;
-    p->PlayerVolume = s.playerVolume;
-    p->PlayerOrder = s.playerOrder;
-    p->PlayerCard = s.cardPresent;
-    p->PlayerECC = s.eccMode;
-    p->PlayerFileName = s.playerFileName;
+    copyPlayerStatus(*c.props(), e.process());
   }
   return boolResult(result);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "PropertiesFromEngine.h"
 #include "link/ErrorCodes.h"
 
 namespace plyrlink {
@@ -130,9 +131,7 @@ void CTunelinkCtrl::requestStop() {
 void CTunelinkCtrl::refreshIdentification() {
   const ProcessState& p = engine_->process();
   std::lock_guard lock(propertiesMutex_);
-  props_.PlayerVersion = p.playerVersion;
-  props_.PlayerDate = p.playerDate;
-  props_.PlayerModel = p.playerModel;
+  copyPlayerIdentification(props_, p);
   props_.Card = p.cardPresent;
 }
 

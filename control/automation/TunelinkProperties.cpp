@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "MemberTable.h"
+#include "PropertiesFromEngine.h"
 #include "TunelinkCtrl.h"
 #include "platform/CodePage.h"
 
@@ -86,24 +87,15 @@ void acceptPut(C&, V) {}
 void restoreIdentification(C& c) {
   const ProcessState& s = c.engine().process();
   auto p = c.props();
-  p->PlayerVersion = s.playerVersion;
-  p->PlayerDate = s.playerDate;
-  p->PlayerModel = s.playerModel;
-  p->StationVersion = s.stationVersion;
-  p->StationDate = s.stationDate;
-  p->StationModel = s.stationModel;
+  copyPlayerIdentification(*p, s);
+  copyStationIdentification(*p, s);
   c.setModified();
 }
 
 void restoreStatus(C& c) {
   const ProcessState& s = c.engine().process();
   auto p = c.props();
-  p->PlayerMode = s.playerMode;
-  p->PlayerVolume = s.playerVolume;
-  p->PlayerOrder = s.playerOrder;
-  p->PlayerCard = s.cardPresent;
-  p->PlayerFileName = s.playerFileName;
-  p->PlayerECC = s.eccMode;
+  copyPlayerStatus(*p, s);
   p->Card = s.cardPresent;
   c.setModified();
 }

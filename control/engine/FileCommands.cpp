@@ -10,6 +10,7 @@
 #include "FileNames.h"
 #include "ListedFile.h"
 #include "PlayerEngine.h"
+#include "RequestStep.h"
 #include "link/ErrorCodes.h"
 #include "link/Frame.h"
 #include "platform/CodePage.h"
@@ -37,11 +38,6 @@ constexpr int kFormatWriteAttempts = 3;
 // The longest frame: the length field holds 16 bits.
 constexpr size_t kLargestLen = 0xFFFF;
 
-struct ErrorPairIds {
-  int code;
-  int message;
-};
-
 int listingIndex(int memory) { return memory == 1 ? 0 : 1; }
 
 // The FAT words of a local calendar time; years outside the FAT range count as its limits.
@@ -64,38 +60,11 @@ bool prepare(PlayerEngine& e, int memory, const std::vector<uint8_t>& request,
   return true;
 }
 
-// Sends the request, on a KLB player in large packets; attempts > 1 tries again after a pause.
-// A stop request ends it silently.
-bool sendRequest(PlayerEngine& e, const std::vector<uint8_t>& request, ErrorPairIds failure,
-                 int attempts = 1) {
-  TransferState& t = e.transferState();
-  if (e.traits().link.usbLargePackets) t.usbLargePackets = true;
-  bool sent = false;
-  for (int attempt = 0; attempt < attempts && !sent; ++attempt) {
-    if (e.StopRequested) break;
-    sent = e.SendBytes(request.data(), request.size()) != 0;
-    if (!sent && attempts > 1) e.clock().sleepMs(kPauseAfterFailedSend);
-  }
-  t.usbLargePackets = false;
-  if (!sent && !e.StopRequested) e.ReportError(failure.code, failure.message);
-  return sent;
-}
-
 // The pauses between a delete or replace request and its reply.
 void pauseAfterSending(PlayerEngine& e, int memory, bool slowDirectoryPause) {
   if (e.model.pausesBetweenSteps) e.clock().sleepMs(kPauseAfterSending);
   if (slowDirectoryPause && e.traits().slowDirectory)
     e.clock().sleepMs(memory == 1 ? e.ListingLength[0] / 2 + kQxraPause : kQxraPause);
-}
-
-// The reply of LEN + 3 bytes; empty when it could not be received (reported).
-std::vector<uint8_t> receiveReply(PlayerEngine& e, size_t length, ErrorPairIds failure) {
-  std::vector<uint8_t> reply(length);
-  if (!e.ReceiveBytes(reply.data(), reply.size())) {
-    e.ReportError(failure.code, failure.message);
-    return {};
-  }
-  return reply;
 }
 
 // How long the player takes to erase a file before it answers the fetch.
@@ -183,7 +152,7 @@ bool hasDirectories(const PlayerEngine& e) {
 }
 
 // Too long for the frame's length field: refused as the send error before anything is sent.
-bool fitsFrame(PlayerEngine& e, size_t len, ErrorPairIds failure) {
+bool fitsFrame(PlayerEngine& e, size_t len, Failure failure) {
   if (len <= kLargestLen) return true;
   e.ReportError(failure.code, failure.message);
   return false;
@@ -191,7 +160,7 @@ bool fitsFrame(PlayerEngine& e, size_t len, ErrorPairIds failure) {
 }  // namespace
 
 int PlayerEngine::base_DeleteFile(int memory, const std::string& path) {
-  constexpr ErrorPairIds kSendFailure{err::kDeleteSend, msg::kDeleteSend};
+  constexpr Failure kSendFailure{err::kDeleteSend, msg::kDeleteSend};
   ListedFile file;
   if (!findListedFile(*this, memory, path, file)) return 0;
   if (!fitsFrame(*this, file.sentName.size() + 4, kSendFailure)) return 0;
@@ -207,22 +176,17 @@ int PlayerEngine::base_DeleteFile(int memory, const std::string& path) {
   ReportProgress(msg::kErasing);
   ApplyTimeout(FileInfoTimeout);
   const bool usb = LinkKind == kLinkUsb;
-  if (!sendRequest(*this, request, kSendFailure, usb ? kDeleteSendAttemptsUsb : 1)) {
+  RequestStep step(*this, request);
+  if (!step.send(kSendFailure, {.attempts = usb ? kDeleteSendAttemptsUsb : 1})) {
     if (!usb && !StopRequested) clock_.sleepMs(kPauseAfterFailedSend);
     return 0;
   }
   pauseAfterSending(*this, memory, true);
-  const std::vector<uint8_t> reply =
-      receiveReply(*this, request.size(), {err::kFileInfo, msg::kNoFileInfo});
-  if (reply.empty()) return 0;
-  if (reply[kMarkAt] == kNoSuchFile) {
-    ReportError(err::kEraseMissing, msg::kFileNotFound);
+  if (!step.receive(request.size(), {err::kFileInfo, msg::kNoFileInfo}) ||
+      !step.require(step.reply()[kMarkAt] != kNoSuchFile,
+                    {err::kEraseMissing, msg::kFileNotFound}) ||
+      !step.require(step.echoed(), {err::kEraseFailure, msg::kEraseFailure}))
     return 0;
-  }
-  if (reply != request) {
-    ReportError(err::kEraseFailure, msg::kEraseFailure);
-    return 0;
-  }
 
   ApplyTimeout(EraseTimeout);
   uint32_t& listed = ListingLength[listingIndex(memory)];
@@ -243,20 +207,17 @@ int PlayerEngine::base_DeleteFile(int memory, const std::string& path) {
 }
 
 int PlayerEngine::base_FormatMemory(int memory) {
-  constexpr ErrorPairIds kFailure{err::kFormatFailure, msg::kFormatFailure};
+  constexpr Failure kFailure{err::kFormatFailure, msg::kFormatFailure};
   Frame frame{memoryByte(memory), 'F'};
   const std::vector<uint8_t>& request = frame.bytes();
   if (!prepare(*this, memory, request, false)) return 0;
   ReportProgress(msg::kFormatting);
-  if (!sendRequest(*this, request, kFailure)) return 0;
+  RequestStep step(*this, request);
+  if (!step.send(kFailure)) return 0;
   ApplyTimeout(FormatTimeout);
-  const std::vector<uint8_t> reply =
-      receiveReply(*this, request.size(), {err::kFormatAck, msg::kFormatAck});
-  if (reply.empty()) return 0;
-  if (reply != request) {
-    ReportError(kFailure.code, kFailure.message);
+  if (!step.receive(request.size(), {err::kFormatAck, msg::kFormatAck}) ||
+      !step.require(step.echoed(), kFailure))
     return 0;
-  }
 
   uint32_t& listed = ListingLength[listingIndex(memory)];
   listed = kFormatListingLength;
@@ -276,7 +237,7 @@ int PlayerEngine::base_FormatMemory(int memory) {
 }
 
 int PlayerEngine::base_ReplaceFile(int memory, const std::string& name, int position) {
-  constexpr ErrorPairIds kFailure{err::kReplaceFailure, msg::kReplaceFailure};
+  constexpr Failure kFailure{err::kReplaceFailure, msg::kReplaceFailure};
   ListedFile file;
   if (!findListedFile(*this, memory, name, file)) return 0;
   if (!fitsFrame(*this, file.sentName.size() + 5, kFailure)) return 0;
@@ -292,15 +253,12 @@ int PlayerEngine::base_ReplaceFile(int memory, const std::string& name, int posi
   }
   ReportProgress(msg::kReplacing);
   ApplyTimeout(ReplaceTimeout);
-  if (!sendRequest(*this, request, kFailure)) return 0;
+  RequestStep step(*this, request);
+  if (!step.send(kFailure)) return 0;
   pauseAfterSending(*this, memory, true);
-  const std::vector<uint8_t> reply =
-      receiveReply(*this, request.size(), {err::kReplaceAck, msg::kReplaceAck});
-  if (reply.empty()) return 0;
-  if (reply != request) {
-    ReportError(kFailure.code, kFailure.message);
+  if (!step.receive(request.size(), {err::kReplaceAck, msg::kReplaceAck}) ||
+      !step.require(step.echoed(), kFailure))
     return 0;
-  }
 
   uint32_t& listed = ListingLength[listingIndex(memory)];
   const uint32_t listedBefore = listed;
@@ -314,7 +272,7 @@ int PlayerEngine::base_ReplaceFile(int memory, const std::string& name, int posi
 }
 
 int PlayerEngine::base_MakeDir(int memory, const std::string& path) {
-  constexpr ErrorPairIds kFailure{err::kMakeDir, msg::kMakeDirFailure};
+  constexpr Failure kFailure{err::kMakeDir, msg::kMakeDirFailure};
   if (!hasDirectories(*this)) return 0;
   const size_t slash = path.rfind('\\');
   const std::u16string name =
@@ -330,18 +288,14 @@ int PlayerEngine::base_MakeDir(int memory, const std::string& path) {
 
   if (!prepare(*this, memory, request)) return 0;
   ReportProgress(msg::kMakingDir);
-  if (!sendRequest(*this, request, kFailure)) return 0;
+  RequestStep step(*this, request);
+  if (!step.send(kFailure)) return 0;
   pauseAfterSending(*this, memory, false);
-  const std::vector<uint8_t> reply = receiveReply(*this, request.size(), kFailure);
-  if (reply.empty()) return 0;
-  if (reply[kMakeDirMarkAt] == kDirectoryExists) {
-    ReportError(err::kDirExists, msg::kDirExists);
+  if (!step.receive(request.size(), kFailure)) return 0;
+  const uint8_t mark = step.reply()[kMakeDirMarkAt];
+  if (!step.require(mark != kDirectoryExists, {err::kDirExists, msg::kDirExists}) ||
+      !step.require(mark != kRefused && step.echoed(), kFailure))
     return 0;
-  }
-  if (reply[kMakeDirMarkAt] == kRefused || reply != request) {
-    ReportError(kFailure.code, kFailure.message);
-    return 0;
-  }
 
   ApplyTimeout(WriteTimeout);
   uint8_t status = 0;
@@ -357,7 +311,7 @@ int PlayerEngine::base_MakeDir(int memory, const std::string& path) {
 }
 
 int PlayerEngine::base_RemoveDir(int memory, const std::string& path) {
-  constexpr ErrorPairIds kFailure{err::kRemoveDir, msg::kRemoveDirFailure};
+  constexpr Failure kFailure{err::kRemoveDir, msg::kRemoveDirFailure};
   if (!hasDirectories(*this)) return 0;
   // Every component in 8.3 form, the last one too.
   const std::string target = path.empty() ? std::string() : shortDirectoryPath(path + "\\");
@@ -368,14 +322,12 @@ int PlayerEngine::base_RemoveDir(int memory, const std::string& path) {
 
   if (!prepare(*this, memory, request)) return 0;
   ReportProgress(msg::kRemovingDir);
-  if (!sendRequest(*this, request, kFailure)) return 0;
+  RequestStep step(*this, request);
+  if (!step.send(kFailure)) return 0;
   pauseAfterSending(*this, memory, false);
-  const std::vector<uint8_t> reply = receiveReply(*this, request.size(), kFailure);
-  if (reply.empty()) return 0;
-  if (reply[kMarkAt] == kRefused || reply != request) {
-    ReportError(kFailure.code, kFailure.message);
+  if (!step.receive(request.size(), kFailure) ||
+      !step.require(step.reply()[kMarkAt] != kRefused && step.echoed(), kFailure))
     return 0;
-  }
 
   ApplyTimeout(EraseTimeout);
   if (!FetchStatus(memory)) return 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "PlayerEngine.h"
+#include "RequestStep.h"
 #include "link/ErrorCodes.h"
 #include "link/Frame.h"
 
@@ -27,6 +28,20 @@ std::vector<uint8_t> blockRequest(int memory, uint8_t command, uint32_t block) {
   return frame.bytes();
 }
 
+// Block requests and their data go in ordinary packets.
+constexpr SendHow kPlainSend{.largePackets = false};
+
+// The block request and the player's echo of it; false when either failed (reported) or a stop
+// came first.
+bool blockRequestEchoed(PlayerEngine& e, const std::vector<uint8_t>& request, Failure sendFailure,
+                        Failure echoFailure) {
+  RequestStep step(e, request);
+  if (!step.send(sendFailure, kPlainSend)) return false;
+  if (e.model.pausesBetweenSteps) e.clock().sleepMs(kRequestPauseMs);
+  return step.receive(kRequestLength, echoFailure) &&
+         step.require(step.echoed(), {err::kConfirm, msg::kConfirm});
+}
+
 // Only players that know the block commands, past their first release, get them; the others are
 // left alone.
 bool skipsBlockCommands(const ProcessState& p, const ModelTraits& player) {
@@ -42,40 +57,20 @@ int PlayerEngine::base_ReadPhysicalBlock(int memory, uint32_t block, std::vector
   if (!StartCommand(memory, 8)) return 0;
 
   ApplyTimeout(ReadTimeout);
-  if (StopRequested) return 0;
   const std::vector<uint8_t> request = blockRequest(memory, 'R', block);
-  if (!SendBytes(request.data(), request.size())) {
-    ReportError(err::kBlockRequest, msg::kReadBlockRequest);
+  if (!blockRequestEchoed(*this, request, {err::kBlockRequest, msg::kReadBlockRequest},
+                          {err::kReadBlockAck, msg::kReadBlockAck}))
     return 0;
-  }
-  if (model.pausesBetweenSteps) clock_.sleepMs(kRequestPauseMs);
-  uint8_t echo[kRequestLength] = {};
-  if (!ReceiveBytes(echo, sizeof echo)) {
-    ReportError(err::kReadBlockAck, msg::kReadBlockAck);
-    return 0;
-  }
-  if (!std::equal(request.begin(), request.end(), echo)) {
-    ReportError(err::kConfirm, msg::kConfirm);
-    return 0;
-  }
 
-  if (StopRequested) return 0;
-  if (!SendBytes(kFetchFrame, sizeof kFetchFrame)) {
-    ReportError(err::kBlockRequest, msg::kReadBlockRequest);
-    return 0;
-  }
+  const std::vector<uint8_t> fetch(std::begin(kFetchFrame), std::end(kFetchFrame));
+  RequestStep data(*this, fetch);
+  if (!data.send({err::kBlockRequest, msg::kReadBlockRequest}, kPlainSend)) return 0;
   if (model.pausesBetweenSteps) clock_.sleepMs(kRequestPauseMs);
-  std::vector<uint8_t> data(kPageBytes + 1);
-  if (!ReceiveBytes(data.data(), data.size())) {
-    ReportError(err::kReadBlock, msg::kReadBlock);
+  if (!data.receive(kPageBytes + 1, {err::kReadBlock, msg::kReadBlock})) return 0;
+  if (!data.require(data.reply()[kPageBytes] == kFrameEnd,
+                    {err::kReadBlockEnd, msg::kReadBlockEnd}))
     return 0;
-  }
-  if (data[kPageBytes] != kFrameEnd) {
-    ReportError(err::kReadBlockEnd, msg::kReadBlockEnd);
-    return 0;
-  }
-  data.resize(kPageBytes);
-  page = std::move(data);
+  page.assign(data.reply().begin(), data.reply().begin() + kPageBytes);
   return 1;
 }
 
@@ -92,41 +87,18 @@ int PlayerEngine::base_WritePhysicalBlock(int memory, uint32_t block,
   if (!StartCommand(memory, 8)) return 0;
 
   ApplyTimeout(WriteTimeout);
-  if (StopRequested) return 0;
   const std::vector<uint8_t> request = blockRequest(memory, 'W', block);
-  if (!SendBytes(request.data(), request.size())) {
-    ReportError(err::kWriteBlockRequest, msg::kWriteBlockRequest);
+  if (!blockRequestEchoed(*this, request, {err::kWriteBlockRequest, msg::kWriteBlockRequest},
+                          {err::kWriteBlockAck, msg::kWriteBlockAck}))
     return 0;
-  }
-  if (model.pausesBetweenSteps) clock_.sleepMs(kRequestPauseMs);
-  uint8_t echo[kRequestLength] = {};
-  if (!ReceiveBytes(echo, sizeof echo)) {
-    ReportError(err::kWriteBlockAck, msg::kWriteBlockAck);
-    return 0;
-  }
-  if (!std::equal(request.begin(), request.end(), echo)) {
-    ReportError(err::kConfirm, msg::kConfirm);
-    return 0;
-  }
 
-  if (StopRequested) return 0;
   std::vector<uint8_t> data(page);
   data.push_back(kFrameEnd);
-  if (!SendBytes(data.data(), data.size())) {
-    ReportError(err::kWriteBlock, msg::kWriteBlock);
-    return 0;
-  }
+  RequestStep write(*this, data);
+  if (!write.send({err::kWriteBlock, msg::kWriteBlock}, kPlainSend)) return 0;
   if (model.pausesBetweenSteps) clock_.sleepMs(kWritePauseMs);
-  uint8_t reply[kWriteReplyLength] = {};
-  if (!ReceiveBytes(reply, sizeof reply)) {
-    ReportError(err::kWriteBlockEnd, msg::kWriteBlockEnd);
-    return 0;
-  }
-  if (reply[4] != 0) {
-    ReportError(err::kSuspiciousEnding, msg::kSuspiciousEnding);
-    return 0;
-  }
-  return 1;
+  if (!write.receive(kWriteReplyLength, {err::kWriteBlockEnd, msg::kWriteBlockEnd})) return 0;
+  return write.require(write.reply()[4] == 0, {err::kSuspiciousEnding, msg::kSuspiciousEnding});
 }
 
 }  // namespace plyrlink

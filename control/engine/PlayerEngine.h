@@ -24,6 +24,8 @@ namespace plyrlink {
 
 class PlayerEngine : protected LinkHost {
   friend class FileUpload;
+  friend class FileDownload;
+  friend class MemoryCopy;
 
  public:
   // Devices, clock and trace chosen from the process environment (PLYRLINK_DEVICE & co.).

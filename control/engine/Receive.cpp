@@ -6,9 +6,11 @@
 #include <memory>
 #include <new>
 
+#include "EngineOperation.h"
 #include "FileNames.h"
 #include "ListedFile.h"
 #include "PlayerEngine.h"
+#include "RequestStep.h"
 #include "link/ByteOrder.h"
 #include "link/ErrorCodes.h"
 #include "link/Frame.h"
@@ -35,15 +37,6 @@ uint32_t blockSizeFor(uint8_t exponent, bool qxlFamily) {
   return kBlockUnit << exponent;
 }
 
-// The reply names the file the request asked for: all bytes up to the name's end but the
-// length field agree.
-bool replyMatchesRequest(const uint8_t* reply, const std::vector<uint8_t>& request, size_t n) {
-  for (size_t i = 0; i < n + 6; ++i) {
-    if (i != 1 && i != 2 && reply[i] != request[i]) return false;
-  }
-  return true;
-}
-
 uint32_t elapsedSince(Clock& clock, uint32_t start) { return clock.nowMs() - start; }
 
 // Sets the command phase again however the data phase ends.
@@ -59,174 +52,186 @@ class DataPhase {
 };
 }  // namespace
 
-int PlayerEngine::base_CopyFromMemory(int memory, const std::string& playerPath,
-                                      const std::string& pcPath) {
-  ListedFile listed;
-  if (!findListedFile(*this, memory, playerPath, listed)) return 0;
-  if (StopRequested) return 0;
-  // Players that change directory are asked for the bare short name inside that directory.
-  const std::string& sent = listed.sentName;
-  const size_t n = sent.size();
-  if (n + 4 > 0xFFFF) {  // the request's length field cannot hold such a name
-    ReportError(err::kFileInfoReply, msg::kRequestFileInfoFailed);
-    return 0;
+// One download: the file found in the listing, the request and the player's answer with size
+// and block size, the blocks written to a temporary file, which then becomes the PC file or is
+// converted into it.
+class FileDownload : EngineOperation {
+ public:
+  FileDownload(PlayerEngine& engine, int memory, const std::string& playerPath,
+               const std::string& pcPath)
+      : EngineOperation(engine),
+        t_(engine.transferState()),
+        memory_(memory),
+        playerPath_(playerPath),
+        pcPath_(pcPath),
+        parallel_(engine.LinkKind != kLinkUsb) {}
+
+  int run() {
+    if (!findFile() || !openReceived() || !enterDirectory() || !requestFile() || !makeBuffer() ||
+        !signalStart() || !receiveData() || !store())
+      return 0;
+    if (pauses()) pause(3000);
+    e_.ReportProgress(msg::kReady);
+    return 1;
   }
 
-  process_.transferUnderWay = true;
-  Frame requestFrame;
-  requestFrame.add(memoryByte(memory)).add(uint8_t{'R'}).add(sent);
-  const std::vector<uint8_t>& request = requestFrame.bytes();
-  const std::string extension = GetExtension(playerPath);
-  const bool sc4 = Sc4ToWav && extension == ".SC4";
-  const bool voc = Sc4ToWav && extension == ".VOC" && traits().convertsVocFiles;
+ private:
+  // Players that change directory are asked for the bare short name inside that directory.
+  size_t nameLength() const { return listed_.sentName.size(); }
+
+  bool findFile() {
+    if (!findListedFile(e_, memory_, playerPath_, listed_) || e_.StopRequested) return false;
+    // The request's length field cannot hold a longer name.
+    if (nameLength() + 4 > 0xFFFF) return fail(err::kFileInfoReply, msg::kRequestFileInfoFailed);
+    e_.process_.transferUnderWay = true;
+    Frame frame;
+    frame.add(memoryByte(memory_)).add(uint8_t{'R'}).add(listed_.sentName);
+    request_ = frame.bytes();
+    return true;
+  }
 
   // The data arrive in a temporary file: beside the PC file, which it replaces only when
   // complete, or for a conversion in the temporary folder. Either goes on every failure.
-  const bool converted = sc4 || voc;
-  TempFile received = converted ? TempFile::inTemporaryFolder() : TempFile::besideTarget(pcPath);
-  if (!received.isOpen()) {
-    ReportError(err::kCreatePcFile, msg::kCreatePcFile);
-    return 0;
+  bool openReceived() {
+    const std::string extension = GetExtension(playerPath_);
+    sc4_ = e_.Sc4ToWav && extension == ".SC4";
+    voc_ = e_.Sc4ToWav && extension == ".VOC" && e_.traits().convertsVocFiles;
+    received_ = converted() ? TempFile::inTemporaryFolder() : TempFile::besideTarget(pcPath_);
+    return received_.isOpen() || fail(err::kCreatePcFile, msg::kCreatePcFile);
   }
-  FileHandle& file = received.file();
+  bool converted() const { return sc4_ || voc_; }
 
-  if (model.changesDirectory && !base_ChangeDir(memory, playerPath)) {
-    ReportError(err::kChangeDir, msg::kChangeDirFailure);
-    return 0;
-  }
-
-  TransferState& t = link_.transfer;
-  const bool parallel = LinkKind != kLinkUsb;
-  ReportProgress(msg::kReadingFileInfo);
-  ApplyTimeout(ConnectTimeout);
-  if (!StartCommand(memory, static_cast<uint8_t>(n + 4))) return 0;
-
-  ApplyTimeout(ReadTimeout);
-  if (traits().link.usbLargePackets) t.usbLargePackets = true;
-  if (StopRequested) {
-    t.usbLargePackets = false;
-    return 0;
-  }
-  const int requested = SendBytes(request.data(), request.size());
-  t.usbLargePackets = false;
-  if (!requested) {
-    ReportError(err::kFileInfoReply, msg::kRequestFileInfoFailed);
-    return 0;
+  bool enterDirectory() {
+    if (!e_.model.changesDirectory || e_.base_ChangeDir(memory_, playerPath_)) return true;
+    return fail(err::kChangeDir, msg::kChangeDirFailure);
   }
 
-  if (model.pausesBetweenSteps) clock_.sleepMs(256);
-  if (traits().replyPauseMs) clock_.sleepMs(traits().replyPauseMs);
-  std::vector<uint8_t> reply(n + kReplyExtra);
-  if (!ReceiveBytes(reply.data(), reply.size())) {
-    ReportError(err::kFileInfo, msg::kNoFileInfo);
-    return 0;
-  }
-  if (reply[4] == kNoSuchFile) {
-    ReportError(err::kFileMissing, msg::kFileMissing);
-    return 0;
-  }
-  if (!replyMatchesRequest(reply.data(), request, n)) {
-    ReportError(err::kIllegalFileInfo, msg::kIllegalFileInfo);
-    return 0;
+  // The request and the player's answer: the file's size and block size.
+  bool requestFile() {
+    const size_t n = nameLength();
+    e_.ReportProgress(msg::kReadingFileInfo);
+    e_.ApplyTimeout(e_.ConnectTimeout);
+    if (!e_.StartCommand(memory_, static_cast<uint8_t>(n + 4))) return false;
+    e_.ApplyTimeout(e_.ReadTimeout);
+    RequestStep step(e_, request_);
+    if (!step.send({err::kFileInfoReply, msg::kRequestFileInfoFailed})) return false;
+    if (pauses()) pause(256);
+    if (e_.traits().replyPauseMs) pause(e_.traits().replyPauseMs);
+    if (!step.receive(n + kReplyExtra, {err::kFileInfo, msg::kNoFileInfo}) ||
+        !step.require(step.reply()[4] != kNoSuchFile, {err::kFileMissing, msg::kFileMissing}))
+      return false;
+    const std::vector<uint8_t>& reply = step.reply();
+    total_ = getBe32(&reply[n + 6]);
+    block_ = blockSizeFor(reply[n + 10], e_.model.downloadsInUnitBlocks);
+    // The reply names the file the request asked for, and gives a block size that can be used.
+    return step.require(step.echoedApartFromLength(n + 6) && block_ != 0,
+                        {err::kIllegalFileInfo, msg::kIllegalFileInfo});
   }
 
-  const uint32_t total = getBe32(&reply[n + 6]);
-  const uint32_t block = blockSizeFor(reply[n + 10], model.downloadsInUnitBlocks);
-  if (block == 0) {
-    ReportError(err::kIllegalFileInfo, msg::kIllegalFileInfo);
-    return 0;
-  }
   // One block buffer whatever the file's size, left uninitialised: every byte written to the
   // file was received first.
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[block + kBlockSlack]);
-  if (!buffer) {
-    ReportError(err::kInsufficientMemory, msg::kInsufficientMemory);
-    return 0;
+  bool makeBuffer() {
+    buffer_.reset(new (std::nothrow) uint8_t[block_ + kBlockSlack]);
+    return buffer_ || fail(err::kInsufficientMemory, msg::kInsufficientMemory);
   }
 
-  ReportProgress(msg::kSendingSignal);
-  if (parallel) {
-    if (model.pausesBetweenSteps) clock_.sleepMs(256);
-    if (StopRequested) return 0;
-    if (!SendBytes(kFetchFrame, sizeof kFetchFrame)) {
-      ReportError(err::kStationCheckSend, msg::kStationCheckSend);
-      return 0;
+  bool signalStart() {
+    e_.ReportProgress(msg::kSendingSignal);
+    if (parallel_) {
+      if (pauses()) pause(256);
+      if (e_.StopRequested) return false;
+      if (!e_.SendBytes(kFetchFrame, sizeof kFetchFrame))
+        return fail(err::kStationCheckSend, msg::kStationCheckSend);
     }
+    if (e_.sink_) e_.sink_->onReceived(0, total_, 0.0);
+    e_.ReportProgress(msg::kCopying);
+    if (pauses()) pause(64);
+    return true;
   }
 
-  if (sink_) sink_->onReceived(0, total, 0.0);
-  ReportProgress(msg::kCopying);
-  if (model.pausesBetweenSteps) clock_.sleepMs(64);
-  const uint32_t start = clock_.nowMs();
-  uint64_t bitsInBlocks = 0;
-  {
-    DataPhase dataPhase(t);
-    t.usbPacketSize = block;
-    t.commandSequence = t.dataSequence = t.readSequence = 0;
-
-    uint32_t remaining = total;
-    uint32_t received = 0;
-    uint32_t blocks = 0;
-    while (remaining >= block) {
-      if (StopRequested) return 0;
-      if (!ReceiveBulkBytes(buffer.get(), block)) {
-        ReportError(err::kPortNotStable, msg::kLptNotStable);
-        return 0;
-      }
-      if (!file.writeAll(buffer.get(), block)) {
-        ReportError(err::kInsufficientSpace, msg::kInsufficientSpace);
-        return 0;
-      }
-      remaining -= block;
-      received += block;
-      bitsInBlocks += uint64_t{8} * block;
-      if (++blocks % kProgressEveryBlocks == 0) {
-        const uint32_t elapsed = elapsedSince(clock_, start);
-        if (elapsed && sink_)
-          sink_->onReceived(received, total, transferRate(bitsInBlocks, elapsed));
-      }
-      if (parallel) {
-        if (StopRequested) return 0;
-        if (!SendBytes(&kBlockAck, 1)) {
-          ReportError(err::kPortNotStable, msg::kLptNotStable);
-          return 0;
-        }
-      }
-    }
-    if (remaining > 0) {
-      if (!ReceiveBytes(buffer.get(), block)) {
-        ReportError(err::kFinalData, msg::kFinalData);
-        return 0;
-      }
-      if (!file.writeAll(buffer.get(), remaining)) {
-        ReportError(err::kInsufficientSpace, msg::kInsufficientSpace);
-        return 0;
-      }
-    }
+  void reportRate(uint32_t received) {
+    const uint32_t elapsed = elapsedSince(e_.clock_, start_);
+    if (elapsed && e_.sink_)
+      e_.sink_->onReceived(received, total_, transferRate(bitsInBlocks_, elapsed));
   }
-  const uint32_t elapsed = elapsedSince(clock_, start);
-  if (elapsed && sink_) sink_->onReceived(total, total, transferRate(bitsInBlocks, elapsed));
-  buffer.reset();
 
-  if (converted) {
-    // The conversion reads the data through the open file, and writes its own target the same
-    // way: complete or not at all.
-    const std::string source = received.reopenPath();
-    if (!(sc4 ? base_ConvertSC4ToWAV(source, pcPath) : base_ConvertVOCToWAV(source, pcPath)))
-      return 0;
-  } else {
-    if (!received.close()) {
-      ReportError(err::kInsufficientSpace, msg::kInsufficientSpace);
-      return 0;
+  // Whole blocks, each acknowledged on a parallel port, then the one that holds the rest.
+  bool receiveData() {
+    start_ = e_.clock_.nowMs();
+    {
+      DataPhase dataPhase(t_);
+      t_.usbPacketSize = block_;
+      t_.commandSequence = t_.dataSequence = t_.readSequence = 0;
+      uint32_t received = 0;
+      uint32_t blocks = 0;
+      while (total_ - received >= block_) {
+        if (!receiveBlock()) return false;
+        received += block_;
+        bitsInBlocks_ += uint64_t{8} * block_;
+        if (++blocks % kProgressEveryBlocks == 0) reportRate(received);
+        if (parallel_ && !acknowledge()) return false;
+      }
+      if (total_ > received && !receiveRest(total_ - received)) return false;
     }
-    if (!received.commit()) {
-      ReportError(err::kCreatePcFile, msg::kCreatePcFile);
-      return 0;
-    }
+    reportRate(total_);
+    buffer_.reset();
+    return true;
   }
-  if (model.pausesBetweenSteps) clock_.sleepMs(3000);
-  ReportProgress(msg::kReady);
-  return 1;
+
+  bool receiveBlock() {
+    if (e_.StopRequested) return false;
+    if (!e_.ReceiveBulkBytes(buffer_.get(), block_))
+      return fail(err::kPortNotStable, msg::kLptNotStable);
+    return written(block_);
+  }
+
+  bool acknowledge() {
+    if (e_.StopRequested) return false;
+    return e_.SendBytes(&kBlockAck, 1) || fail(err::kPortNotStable, msg::kLptNotStable);
+  }
+
+  bool receiveRest(uint32_t rest) {
+    if (!e_.ReceiveBytes(buffer_.get(), block_)) return fail(err::kFinalData, msg::kFinalData);
+    return written(rest);
+  }
+
+  bool written(uint32_t length) {
+    return received_.file().writeAll(buffer_.get(), length) ||
+           fail(err::kInsufficientSpace, msg::kInsufficientSpace);
+  }
+
+  // The conversion reads the data through the open file, and writes its own target the same
+  // way: complete or not at all. Otherwise the temporary file becomes the PC file.
+  bool store() {
+    if (converted()) {
+      const std::string source = received_.reopenPath();
+      return sc4_ ? e_.base_ConvertSC4ToWAV(source, pcPath_) != 0
+                  : e_.base_ConvertVOCToWAV(source, pcPath_) != 0;
+    }
+    if (!received_.close()) return fail(err::kInsufficientSpace, msg::kInsufficientSpace);
+    return received_.commit() || fail(err::kCreatePcFile, msg::kCreatePcFile);
+  }
+
+  TransferState& t_;
+  const int memory_;
+  const std::string& playerPath_;
+  const std::string& pcPath_;
+  const bool parallel_;
+  ListedFile listed_;
+  std::vector<uint8_t> request_;
+  bool sc4_ = false;
+  bool voc_ = false;
+  TempFile received_;
+  uint32_t total_ = 0;
+  uint32_t block_ = 0;
+  std::unique_ptr<uint8_t[]> buffer_;
+  uint32_t start_ = 0;
+  uint64_t bitsInBlocks_ = 0;
+};
+
+int PlayerEngine::base_CopyFromMemory(int memory, const std::string& playerPath,
+                                      const std::string& pcPath) {
+  return FileDownload(*this, memory, playerPath, pcPath).run();
 }
 
 }  // namespace plyrlink

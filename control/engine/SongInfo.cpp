@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "EngineOperation.h"
 #include "FileNames.h"
 #include "ListedFile.h"
 #include "PlayerEngine.h"
@@ -56,92 +57,112 @@ bool takePrefixedText(const std::vector<uint8_t>& data, size_t& offset, std::str
   offset += length;
   return true;
 }
+
+// The texts as the reply gives them.
+struct SongTexts {
+  std::string title, artist, album;
+};
+
+// One question for a song's texts: the name the player knows the file by, the request, and
+// the reply in the fixed form or the early, length-prefixed one. Failures are reported.
+class SongInfoQuery : EngineOperation {
+ public:
+  SongInfoQuery(PlayerEngine& engine, int memory, const std::string& path)
+      : EngineOperation(engine), memory_(memory), path_(path) {}
+
+  bool run(SongTexts& out) { return findSentName() && request() && readReply(out); }
+
+ private:
+  // The file's short name from the listing, its directory listed again when it is missing.
+  bool findSentName() {
+    const size_t slash = path_.rfind('\\');
+    const std::string dir = slash == std::string::npos ? std::string() : path_.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    std::optional<std::string> shortName = listedShortName(e_, e_.fileList(memory_), name);
+    if (!shortName) {
+      const int listed =
+          dir.empty() ? e_.RefreshCurrentDir(memory_)
+                      : e_.base_ListDir(memory_, e_.model.changesDirectory ? dir + "\\" : dir);
+      if (listed) shortName = listedShortName(e_, e_.fileList(memory_), name);
+      if (!shortName) return fail(err::kFileMissing, msg::kFileMissing);
+    }
+    sent_ = dir.empty() ? *shortName : dir + "\\" + *shortName;
+    // A path with a trailing backslash converts as a directory: every component in 8.3 form.
+    if (e_.model.listsByPath && !dir.empty()) sent_ = shortDirectoryPath(path_ + "\\");
+    // The request carries its length in one byte.
+    return sent_.size() + 5 <= 0xFF || fail(err::kFileMissing, msg::kFileMissing);
+  }
+
+  bool request() {
+    Frame frame;
+    frame.add(uint8_t{0x90}).add(uint8_t{0x1C}).add(memoryByte(memory_)).add(sent_);
+    const std::vector<uint8_t>& bytes = frame.bytes();
+    e_.ReportProgress(msg::kRetrievingSongInfo);
+    e_.ApplyTimeout(e_.ReadTimeout);
+    return e_.SendBytes(bytes.data(), bytes.size()) != 0;
+  }
+
+  bool earlyForm() const {
+    const long earlyUntil = e_.traits().earlySongInfoUntilDate;
+    return earlyUntil != 0 &&
+           std::strtol(e_.process().playerDate.c_str(), nullptr, 10) <= earlyUntil;
+  }
+
+  bool readReply(SongTexts& out) {
+    const bool early = earlyForm();
+    std::vector<uint8_t> reply(early ? kEarlyHeaderLength : kReplyLength);
+    if (!e_.ReceiveBytes(reply.data(), reply.size()))
+      return fail(err::kIllegalAck, msg::kIllegalAck);
+    const uint8_t status = reply[5];
+    if (status == kStatusNoFile) return fail(err::kFileMissing, msg::kFileMissing);
+    if (status == kStatusNoSongInfo) return fail(err::kNoSongInfo, msg::kNoSongInfo);
+    if (status != 0) return fail(err::kIllegalAck, msg::kIllegalAck);
+    if (!early) {
+      out.title = fieldText(&reply[kTitleOffset], kTitleField);
+      out.artist = fieldText(&reply[kArtistOffset], kArtistField);
+      out.album = fieldText(&reply[kAlbumOffset], kAlbumField);
+      return true;
+    }
+    const uint16_t length = getBe16(&reply[6]);
+    return length == 0 || readEarlyTexts(length, out);
+  }
+
+  // Title, artist and album, each with its length before it.
+  bool readEarlyTexts(uint16_t length, SongTexts& out) {
+    std::vector<uint8_t> texts(length);
+    if (!e_.ReceiveBytes(texts.data(), texts.size()))
+      return fail(err::kIllegalAck, msg::kIllegalAck);
+    size_t offset = 0;
+    SongTexts taken;
+    if (!takePrefixedText(texts, offset, taken.title) ||
+        !takePrefixedText(texts, offset, taken.artist) ||
+        !takePrefixedText(texts, offset, taken.album))
+      return fail(err::kIllegalAck, msg::kIllegalAck);
+    out = std::move(taken);
+    return true;
+  }
+
+  const int memory_;
+  const std::string& path_;
+  std::string sent_;
+};
 }  // namespace
 
 int PlayerEngine::base_GetSongInfo(int memory, const std::string& path, std::string& title,
                                    std::string& album, std::string& artist) {
+  album.clear();
+  artist.clear();
+  // Only the SM3 files of players that play them carry texts the player reads.
   if (!model.mpSmNamesAlike || GetExtension(path) != ".SM3") {
     title = path;
-    album.clear();
-    artist.clear();
     return 1;
   }
   title.clear();
-  album.clear();
-  artist.clear();
-
-  const size_t slash = path.rfind('\\');
-  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::optional<std::string> shortName = listedShortName(*this, fileList(memory), name);
-  if (!shortName) {
-    const int listed = dir.empty()
-                           ? RefreshCurrentDir(memory)
-                           : base_ListDir(memory, model.changesDirectory ? dir + "\\" : dir);
-    if (listed) shortName = listedShortName(*this, fileList(memory), name);
-    if (!shortName) {
-      ReportError(err::kFileMissing, msg::kFileMissing);
-      return 0;
-    }
-  }
-  std::string sent = dir.empty() ? *shortName : dir + "\\" + *shortName;
-  // A path with a trailing backslash converts as a directory: every component in 8.3 form.
-  if (model.listsByPath && !dir.empty()) sent = shortDirectoryPath(path + "\\");
-  if (sent.size() + 5 > 0xFF) {  // the request carries its length in one byte
-    ReportError(err::kFileMissing, msg::kFileMissing);
-    return 0;
-  }
-
-  Frame frame;
-  frame.add(uint8_t{0x90}).add(uint8_t{0x1C}).add(memoryByte(memory)).add(sent);
-  const std::vector<uint8_t>& request = frame.bytes();
-  ReportProgress(msg::kRetrievingSongInfo);
-  ApplyTimeout(ReadTimeout);
-  if (!SendBytes(request.data(), request.size())) return 0;
-
-  const long earlyUntil = traits().earlySongInfoUntilDate;
-  const bool earlyForm =
-      earlyUntil != 0 && std::strtol(process_.playerDate.c_str(), nullptr, 10) <= earlyUntil;
-  std::vector<uint8_t> reply(earlyForm ? kEarlyHeaderLength : kReplyLength);
-  if (!ReceiveBytes(reply.data(), reply.size())) {
-    ReportError(err::kIllegalAck, msg::kIllegalAck);
-    return 0;
-  }
-  const uint8_t status = reply[5];
-  if (status == kStatusNoFile) {
-    ReportError(err::kFileMissing, msg::kFileMissing);
-    return 0;
-  }
-  if (status == kStatusNoSongInfo) {
-    ReportError(err::kNoSongInfo, msg::kNoSongInfo);
-    return 0;
-  }
-  if (status != 0) {
-    ReportError(err::kIllegalAck, msg::kIllegalAck);
-    return 0;
-  }
-
-  if (!earlyForm) {
-    title = fieldText(&reply[kTitleOffset], kTitleField);
-    artist = fieldText(&reply[kArtistOffset], kArtistField);
-    album = fieldText(&reply[kAlbumOffset], kAlbumField);
-  } else if (const uint16_t length = getBe16(&reply[6]); length != 0) {
-    std::vector<uint8_t> texts(length);
-    if (!ReceiveBytes(texts.data(), texts.size())) {
-      ReportError(err::kIllegalAck, msg::kIllegalAck);
-      return 0;
-    }
-    size_t offset = 0;
-    std::string t, ar, al;
-    if (!takePrefixedText(texts, offset, t) || !takePrefixedText(texts, offset, ar) ||
-        !takePrefixedText(texts, offset, al)) {
-      ReportError(err::kIllegalAck, msg::kIllegalAck);
-      return 0;
-    }
-    title = std::move(t);
-    artist = std::move(ar);
-    album = std::move(al);
-  }
+  SongTexts texts;
+  if (!SongInfoQuery(*this, memory, path).run(texts)) return 0;
+  title = std::move(texts.title);
+  album = std::move(texts.album);
+  artist = std::move(texts.artist);
   ReportProgress(msg::kReady);
   return 1;
 }

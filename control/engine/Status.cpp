@@ -37,6 +37,62 @@ std::string textField(const uint8_t* bytes, size_t length) {
 // The leading decimal digits of a text as a number (0 without any).
 long leadingNumber(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
 
+// What a status reply says, in either form.
+struct StatusReply {
+  uint8_t mode = 0, order = 0, flags = 0, volume = 0;
+  bool ecc = false;
+  std::string fileName;
+};
+
+// The status request, tried again after a pause; false when a stop came or every try failed.
+bool sendStatusRequest(PlayerEngine& e) {
+  for (int attempt = 0; attempt < kStatusAttempts && !e.StopRequested; ++attempt) {
+    if (e.SendBytes(kStatusRequest, sizeof kStatusRequest)) return true;
+    e.clock().sleepMs(1000);
+  }
+  return false;
+}
+
+bool statusFailure(PlayerEngine& e, int code, int message) {
+  e.ReportError(code, message);
+  return false;
+}
+
+// A header, then a record of the length the header gives.
+bool readVariableStatus(PlayerEngine& e, StatusReply& out) {
+  uint8_t header[kVariableHeaderLength];
+  if (!e.ReceiveBytes(header, sizeof header))
+    return statusFailure(e, err::kPlayerReply, msg::kStatusReply);
+  std::vector<uint8_t> record(getBe16(header + 6));
+  if (!e.ReceiveBytes(record.data(), record.size()))
+    return statusFailure(e, err::kPlayerReply, msg::kStatusReply);
+  // The record is the player's word only as far as it goes.
+  if (record.size() < kVariableRecordFixedPart)
+    return statusFailure(e, err::kInvalidStatus, msg::kInvalidStatus);
+  out.mode = record[0];
+  out.order = record[1];
+  out.flags = record[2];
+  out.volume = record[3];
+  const size_t nameLength =
+      std::min<size_t>(getBe16(record.data() + 5), record.size() - kVariableRecordFixedPart);
+  out.fileName = textField(record.data() + kVariableRecordFixedPart, nameLength);
+  return true;
+}
+
+// A block of 141 bytes, or 139 on the players of the short form.
+bool readFixedStatus(PlayerEngine& e, StatusReply& out) {
+  uint8_t reply[141];
+  const size_t length = e.traits().shortStatus ? 139 : 141;
+  if (!e.ReceiveBytes(reply, length)) return statusFailure(e, err::kPlayerReply, msg::kStatusReply);
+  out.mode = reply[6];
+  out.order = reply[7];
+  out.flags = reply[8];
+  out.volume = reply[9];
+  out.ecc = reply[10] != 0 && !e.traits().ignoresEccFlag;
+  out.fileName = textField(reply + kFixedNameOffset, kFixedNameLength);
+  return true;
+}
+
 // Closes the font file on every way out.
 struct FileCloser {
   std::FILE* file;
@@ -50,76 +106,26 @@ int PlayerEngine::base_GetPlayerStatus() {
   clock_.sleepMs(500);
   if (!asksStatusBeforeListing()) return 1;
   ReportProgress(msg::kGettingStatus);
-  if (StopRequested) {
-    ReportError(err::kPlayerRequest, msg::kStatusRequest);
-    return 0;
-  }
-  bool sent = false;
-  for (int attempt = 0; attempt < kStatusAttempts && !StopRequested; ++attempt) {
-    if (SendBytes(kStatusRequest, sizeof kStatusRequest)) {
-      sent = true;
-      break;
-    }
-    clock_.sleepMs(1000);
-  }
-  if (!sent) {
+  if (!sendStatusRequest(*this)) {
     ReportError(err::kPlayerRequest, msg::kStatusRequest);
     return 0;
   }
   if (model.pausesBetweenSteps) clock_.sleepMs(1000);
-
-  const bool variableForm = traits().variableStatus || (traits().variableStatusBeforeDate != 0 &&
-                                                        leadingNumber(process_.playerDate) <
-                                                            traits().variableStatusBeforeDate);
-  uint8_t mode = 0, order = 0, flags = 0, volume = 0;
-  bool ecc = false;
-  std::string fileName;
-  if (variableForm) {
-    uint8_t header[kVariableHeaderLength];
-    if (!ReceiveBytes(header, sizeof header)) {
-      ReportError(err::kPlayerReply, msg::kStatusReply);
-      return 0;
-    }
-    std::vector<uint8_t> record(getBe16(header + 6));
-    if (!ReceiveBytes(record.data(), record.size())) {
-      ReportError(err::kPlayerReply, msg::kStatusReply);
-      return 0;
-    }
-    // The record is the player's word only as far as it goes.
-    if (record.size() < kVariableRecordFixedPart) {
-      ReportError(err::kInvalidStatus, msg::kInvalidStatus);
-      return 0;
-    }
-    mode = record[0];
-    order = record[1];
-    flags = record[2];
-    volume = record[3];
-    const size_t nameLength =
-        std::min<size_t>(getBe16(record.data() + 5), record.size() - kVariableRecordFixedPart);
-    fileName = textField(record.data() + kVariableRecordFixedPart, nameLength);
-  } else {
-    const bool shortForm = traits().shortStatus;
-    uint8_t reply[141];
-    const size_t length = shortForm ? 139 : 141;
-    if (!ReceiveBytes(reply, length)) {
-      ReportError(err::kPlayerReply, msg::kStatusReply);
-      return 0;
-    }
-    mode = reply[6];
-    order = reply[7];
-    flags = reply[8];
-    volume = reply[9];
-    ecc = reply[10] != 0 && !traits().ignoresEccFlag;
-    fileName = textField(reply + kFixedNameOffset, kFixedNameLength);
-  }
-  process_.playerMode = mode;
-  process_.playerOrder = order;
-  process_.playerVolume = volume;
-  process_.cardPresent = (flags & kCardAbsentFlag) == 0;
-  process_.cardUnusable = (flags & kCardUnusableFlag) != 0;
-  WriteProtected = (flags & kWriteProtectedFlag) != 0;
-  process_.eccMode = ecc;
-  process_.playerFileName = fileName;
+  const ModelTraits& player = traits();
+  const bool variableForm = player.variableStatus ||
+                            (player.variableStatusBeforeDate != 0 &&
+                             leadingNumber(process_.playerDate) < player.variableStatusBeforeDate);
+  StatusReply status;
+  if (!(variableForm ? readVariableStatus(*this, status) : readFixedStatus(*this, status)))
+    return 0;
+  process_.playerMode = status.mode;
+  process_.playerOrder = status.order;
+  process_.playerVolume = status.volume;
+  process_.cardPresent = (status.flags & kCardAbsentFlag) == 0;
+  process_.cardUnusable = (status.flags & kCardUnusableFlag) != 0;
+  WriteProtected = (status.flags & kWriteProtectedFlag) != 0;
+  process_.eccMode = status.ecc;
+  process_.playerFileName = status.fileName;
   return 1;
 }
 
