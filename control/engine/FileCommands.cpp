@@ -30,7 +30,6 @@ constexpr uint32_t kPauseAfterFailedSend = 500;
 constexpr uint32_t kPauseAfterSending = 64;
 constexpr uint32_t kQxraPause = 2000;
 constexpr uint32_t kZeroProgressWhileErasing = 100;
-constexpr uint32_t kZeroProgressAfterErasing = 10;
 constexpr uint32_t kFormatListingLength = 4000;
 constexpr uint32_t kZeroProgressWhileFormatting = 70;
 constexpr uint32_t kFormatTime = 11000;
@@ -73,6 +72,21 @@ uint32_t eraseTime(PlayerEngine& e, int memory) {
   const uint32_t thirdAttempt = e.traits().thirdAttemptEraseWaitMs;
   if (thirdAttempt != 0 && e.RetryCount == 3) return thirdAttempt;
   return 5000;
+}
+
+// Runs the long status exchange of a delete or format under its own no-progress limit, then puts
+// back the limit it found (the one the player's identification set). A fixed 10 afterwards would
+// outlive the command on a held link: a parallel-port receive reads its last block in 1024-byte
+// calls, each counted, and a block of 16 KiB needs 16 of them, so every later copy from the player
+// would fail with "Unable to receive the final data" until the next identification.
+template <typename Exchange>
+int withZeroProgressLimit(PlayerEngine& e, uint32_t limit, Exchange exchange) {
+  uint32_t& current = e.transferState().zeroProgressLimit;
+  const uint32_t before = current;
+  current = limit;
+  const int result = exchange();
+  current = before;
+  return result;
 }
 
 // The listing after a delete or replace, when AutoRefresh asks for one.
@@ -192,11 +206,10 @@ int PlayerEngine::base_DeleteFile(int memory, const std::string& path) {
   uint32_t& listed = ListingLength[listingIndex(memory)];
   const uint32_t listedBefore = listed;
   if (traits().slowDirectory && usb) listed = memory == 1 ? 4 * listed + 20000 : 2 * listed;
-  TransferState& t = link_.transfer;
-  t.zeroProgressLimit = kZeroProgressWhileErasing;
   uint8_t status = 0;
-  const int fetched = FetchStatusAfter(memory, eraseTime(*this, memory), status);
-  t.zeroProgressLimit = kZeroProgressAfterErasing;
+  const int fetched = withZeroProgressLimit(*this, kZeroProgressWhileErasing, [&] {
+    return FetchStatusAfter(memory, eraseTime(*this, memory), status);
+  });
   if (!AutoRefresh) listed = listedBefore;
   if (!fetched) return 0;
 
@@ -221,11 +234,10 @@ int PlayerEngine::base_FormatMemory(int memory) {
 
   uint32_t& listed = ListingLength[listingIndex(memory)];
   listed = kFormatListingLength;
-  TransferState& t = link_.transfer;
-  t.zeroProgressLimit = kZeroProgressWhileFormatting;
   uint8_t status = 0;
-  const int fetched = FetchStatusAfter(memory, kFormatTime, status);
-  t.zeroProgressLimit = kZeroProgressAfterErasing;
+  const int fetched = withZeroProgressLimit(*this, kZeroProgressWhileFormatting, [&] {
+    return FetchStatusAfter(memory, kFormatTime, status);
+  });
   if (!fetched) return 0;
   listed = 0;
   if (model.pausesBetweenSteps) clock_.sleepMs(3000);

@@ -123,4 +123,47 @@ TEST(FileMembers, StopFromAnotherThreadEndsAnUpload) {
   EXPECT_EQ(c.call(kGetFileCountInInternalMemory), i4(0));
 }
 
+// A container that holds the link goes on reading from the player after a delete or a format on
+// every parallel-port mode: the last block of each copy arrives (it once failed with "Unable to
+// receive the final data" until the link was opened again).
+TEST(FileMembers, HeldParallelLinkReadsAfterDeleteAndFormat) {
+  constexpr Dispid kDeleteFileInInternalMemory = PLYRLINK_DISPID_DeleteFileInInternalMemory;
+  constexpr Dispid kCopyFromInternalMemory = PLYRLINK_DISPID_CopyFromInternalMemory;
+  struct Case {
+    const char* name;
+    Dispid link;
+    bool driverManaged;
+  } cases[] = {
+      {"ECP", id::ECP, true},
+      {"EPP", id::EPP, true},
+      {"byte mode", id::Byte, true},
+      {"ECP on the port's registers", id::ECP, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ControlRig c("QX-48V", k.driverManaged);
+    // One full block of 16 KiB and a final one, which the engine reads in 1 KiB pieces.
+    const std::vector<uint8_t> kept = patterned(20000);
+    c.putFile(2, "GONE.MP3", patterned(3000));
+    c.putFile(2, "KEPT.MP3", kept);
+    c.putFile(1, "CARD.MP3", patterned(100));
+    c.put(k.link, yes());
+    ASSERT_EQ(c.call(id::Connect), yes());
+    ASSERT_EQ(c.call(kRefreshInternalMemory), yes());
+    ScratchDir pc;
+
+    ASSERT_EQ(c.call(kDeleteFileInInternalMemory, {text("\\GONE.MP3")}), yes());
+    const std::string first = pc.file("first.mp3");
+    EXPECT_EQ(c.call(kCopyFromInternalMemory, {text("\\KEPT.MP3"), text(first)}), yes());
+    EXPECT_TRUE(ScratchDir::read(first) == kept);
+
+    ASSERT_EQ(c.call(kFormatExternalMemory), yes());
+    const std::string second = pc.file("second.mp3");
+    EXPECT_EQ(c.call(kCopyFromInternalMemory, {text("\\KEPT.MP3"), text(second)}), yes());
+    EXPECT_TRUE(ScratchDir::read(second) == kept);
+    EXPECT_TRUE(c.events.errorCodes().empty());
+    EXPECT_EQ(c.ctrl->engine().Connected, 1);
+  }
+}
+
 }  // namespace
