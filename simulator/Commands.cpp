@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "FatVolume.h"
+#include "PlayerCodePage.h"
 
 namespace plyrsim {
 
@@ -222,35 +223,41 @@ PlacedName placeName(Session& session, Memory which, std::string_view name) {
 }
 
 namespace {
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// The 8.3 form of a long name as hosts write it in a path.
-std::string hostShortForm(std::string_view name) {
+// The 8.3 form a host makes of a long directory name for a path, in the player's code page:
+// blanks dropped, at most 8 bytes before the first '.' (a character that does not fit whole ends
+// that part), then the text after that '.' while the whole stays within 12 bytes, without a
+// closing '.'. Nothing when the code page lacks a character of it: no host could have sent it.
+std::optional<std::string> hostShortForm(std::u16string_view name, const PlayerCodePage& codePage) {
   constexpr size_t kBase = 8;
   constexpr size_t kWhole = 12;
   std::string out;
+  bool full = false;
   size_t i = 0;
-  for (; i < name.size() && name[i] != '.'; ++i) {
-    if (name[i] != ' ' && out.size() < kBase) out += upperAscii(name[i]);
+  for (; i < name.size() && name[i] != u'.'; ++i) {
+    if (name[i] == u' ' || full) continue;
+    const std::optional<std::string> bytes = codePage.encode(name[i]);
+    if (!bytes) return {};
+    if (out.size() + bytes->size() <= kBase)
+      out += *bytes;
+    else
+      full = true;
   }
   if (i < name.size()) {
     out += '.';
-    for (++i; i < name.size() && out.size() < kWhole; ++i) {
-      if (name[i] != ' ') out += upperAscii(name[i]);
+    for (++i; i < name.size(); ++i) {
+      const std::optional<std::string> bytes = codePage.encode(name[i]);
+      if (!bytes) return {};
+      if (out.size() + bytes->size() > kWhole) break;
+      out += *bytes;
     }
   }
   if (!out.empty() && out.back() == '.') out.pop_back();
   return out;
 }
-
-std::string upperText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upperAscii(c);
-  return out;
-}
 }  // namespace
 
-std::optional<std::string> resolveHostPath(const FatVolume& volume, std::string_view path) {
+std::optional<std::string> resolveHostPath(const FatVolume& volume, std::string_view path,
+                                           const PlayerCodePage& codePage) {
   std::string resolved = "\\";
   size_t at = 0;
   while (at <= path.size()) {
@@ -262,14 +269,17 @@ std::optional<std::string> resolveHostPath(const FatVolume& volume, std::string_
     if (resolved.size() > 1) resolved += '\\';
     FatEntryInfo info;
     if (volume.find(parent, component, info) == FatStatus::Ok && info.isDirectory()) {
-      resolved += component;
+      resolved += info.shortName;
       continue;
     }
     std::vector<FatEntryInfo> entries;
     if (volume.list(parent, entries) != FatStatus::Ok) return std::nullopt;
+    // The host wrote the component in the player's code page with its letters in capitals.
+    const std::u16string wanted = codePage.decode(component);
     const auto match = std::find_if(entries.begin(), entries.end(), [&](const FatEntryInfo& e) {
-      return e.isDirectory() && !e.longName.empty() &&
-             hostShortForm(utf16ToUtf8(e.longName)) == upperText(component);
+      if (!e.isDirectory() || e.longName.empty()) return false;
+      const std::optional<std::string> form = hostShortForm(e.longName, codePage);
+      return form && sameTextIgnoringCase(codePage.decode(*form), wanted);
     });
     if (match == entries.end()) return std::nullopt;
     resolved += match->shortName;

@@ -128,10 +128,13 @@ struct PlacedName {
 };
 PlacedName placeName(Session& session, Memory which, std::string_view name);
 // The directory a host names by a path whose components may be in the 8.3 form hosts make of a
-// long name ("\LIVERECO" for "\Live Recordings": blanks dropped, 8 characters before the first
-// '.', the rest while the component stays under 12). The path as the volume resolves it, or
-// nothing when no directory answers to it.
-std::optional<std::string> resolveHostPath(const FatVolume& volume, std::string_view path);
+// long name in the player's code page ("\LIVERECO" for "\Live Recordings", "\ETE" in capitals
+// for "\Ete" with accents: blanks dropped, 8 bytes before the first '.', the rest while the
+// component stays within 12). The path as the volume resolves it, or nothing when no directory
+// answers to it.
+class PlayerCodePage;
+std::optional<std::string> resolveHostPath(const FatVolume& volume, std::string_view path,
+                                           const PlayerCodePage& codePage);
 
 // Data blocks are 512 << this many bytes.
 uint8_t blockExponentOf(const ModelProfile& profile);

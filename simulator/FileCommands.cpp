@@ -9,6 +9,7 @@
 
 #include "Commands.h"
 #include "FatVolume.h"
+#include "PlayerCodePage.h"
 
 namespace plyrsim {
 
@@ -197,7 +198,7 @@ void removeDirectory(const Request& request, Session& session) {
   const std::string path(body.begin() + 2, body.end());
   std::optional<std::string> directory;
   if (hasDirectories(session.profile) && volume != nullptr)
-    directory = resolveHostPath(*volume, path);
+    directory = resolveHostPath(*volume, path, PlayerCodePage(session.profile.codePage));
   const bool removed = directory && volume->removeDirectory(*directory) == FatStatus::Ok;
   if (removed) leaveRemovedDirectory(session, memory, *volume);
   session.reply(removed ? echo(request) : echo(request, kMarkAt, kMissing));

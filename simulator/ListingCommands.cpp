@@ -7,6 +7,7 @@
 
 #include "Commands.h"
 #include "FatVolume.h"
+#include "PlayerCodePage.h"
 
 namespace plyrsim {
 
@@ -106,7 +107,8 @@ void changeDirectory(const Request& request, Session& session) {
     return;
   }
   const std::string path(body.begin() + 3, body.end());
-  const std::optional<std::string> directory = resolveHostPath(*volume, path);
+  const std::optional<std::string> directory =
+      resolveHostPath(*volume, path, PlayerCodePage(session.profile.codePage));
   if (!directory) {
     session.reply(statusReply(kRefused));
     return;

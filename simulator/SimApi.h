@@ -43,6 +43,8 @@ struct ModelProfile {
   uint8_t blockExponent = 5;       // data blocks of 512 << blockExponent bytes
   uint64_t internalBytes = 64u << 20;
   uint64_t cardBytes = 32u << 20;
+  // The 8-bit code page of the names in frames, as iconv names it; a host must use the same.
+  std::string codePage = "CP1252";
 };
 
 // The vendor id every simulated player reports on USB.

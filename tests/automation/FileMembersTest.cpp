@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "ControlRig.h"
+#include "FatTools.h"
 #include "ScratchDir.h"
+#include "platform/EnvGuard.h"
 
 using namespace plyrlink;
 using namespace plyrtest;
@@ -121,6 +123,53 @@ TEST(FileMembers, StopFromAnotherThreadEndsAnUpload) {
   c.events.react = nullptr;
   ASSERT_EQ(c.call(kRefreshInternalMemory), yes());
   EXPECT_EQ(c.call(kGetFileCountInInternalMemory), i4(0));
+}
+
+// A folder whose name goes beyond ASCII, made and filled as put -r does on a player that changes
+// directory: the control changes into it by the 8.3 form it makes in the player code page ("\ÉTÉ"
+// for "\Été" in CP1252), which the player finds although it gave the folder a short name of its
+// own. The card passes fsck.fat and mtools reads the file back from the folder.
+TEST(FileMembers, FileGoesIntoAFolderNamedBeyondAscii) {
+  REQUIRE_FAT_TOOLS();
+  constexpr Dispid kListDirInExternalMemory = 200;
+  struct Case {
+    const char* codePage;
+    std::string folder;
+  } cases[] = {
+      {"CP1252", "Été"},
+      {"CP1252", "Fêtes de Noël"},   // cut after 8 bytes: "\FÊTESDEN"
+      {"CP1252", "résumé.déjàvus"},  // the part after the dot ends at 12 bytes: "\RÉSUMÉ.DÉJÀV"
+      {"CP949", "노래 모음"},        // four double-byte characters make the 8 bytes
+      {"CP949", "가나다라마"},       // the fifth does not fit
+      {"CP1251", "Лето"},
+  };
+  const std::vector<uint8_t> song = patterned(40000);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.codePage) + " " + k.folder);
+    test::EnvGuard env;
+    env.set("PLYRLINK_CODEPAGE", k.codePage);
+    ControlRig c("QX-48V", true, Memories::ImageFiles);
+    c.put(id::USB, yes());
+    ScratchDir pc;
+    const std::string source = pc.write("song.mp3", song);
+
+    ASSERT_EQ(c.call(id::MakeDirInExternalMemory, {text("\\" + k.folder)}), yes());
+    ASSERT_EQ(
+        c.call(id::CopyToExternalMemory, {text(source), text("\\" + k.folder + "\\song.mp3")}),
+        yes());
+    EXPECT_TRUE(c.events.errorCodes().empty());
+    ASSERT_EQ(c.call(kListDirInExternalMemory, {text("\\" + k.folder)}), yes());
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < c.call(id::GetFileCountInExternalMemory).asI4(); ++i)
+      names.push_back(c.call(id::GetFileNameInExternalMemory, {i4(i)}).asString());
+    EXPECT_NE(std::find(names.begin(), names.end(), "song.mp3"), names.end());
+
+    const std::string image = c.rig.imagePath(plyrsim::Memory::Card);
+    const ToolResult fsck = fsckImage(image);
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+    ASSERT_EQ(mcopyFromImage(image, "::/" + k.folder + "/song.mp3", pc.file("back")).exitCode, 0);
+    EXPECT_TRUE(ScratchDir::read(pc.file("back")) == song);
+  }
 }
 
 // A container that holds the link goes on reading from the player after a delete or a format on

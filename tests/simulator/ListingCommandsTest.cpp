@@ -136,5 +136,42 @@ TEST(Directories, PathListingFindsAnAccentedLongName) {
   EXPECT_EQ(data.size(), 8 + 2 * kFatEntryBytes + 1);
 }
 
+// A host changes into a folder by the 8.3 form it makes of the folder's long name in the player's
+// code page, letters in capitals; the player finds the folder whatever short name it gave it.
+TEST(Directories, ChangeDirectoryTakesTheHostShortFormInThePlayersCodePage) {
+  struct Case {
+    const char* codePage;
+    std::u16string folder;
+    std::string sent;
+    bool found;
+  } cases[] = {
+      {"CP1252", u"Été", "\\\xC9T\xC9", true},
+      {"CP1252", u"Été", "\\\xC9t\xE9", true},  // the same letters in other case
+      {"CP1252", u"Été", "\\ETE", false},       // other letters
+      {"CP1252", u"Fêtes de Noël", "\\F\xCATESDEN", true},
+      {"CP1252", u"résumé.déjàvu", "\\R\xC9SUM\xC9.D\xC9J\xC0V", true},
+      {"CP949", u"노래 모음", "\\\xB3\xEB\xB7\xA1\xB8\xF0\xC0\xBD", true},
+      {"CP949", u"가나다라마", "\\\xB0\xA1\xB3\xAA\xB4\xD9\xB6\xF3", true},
+      {"CP1251", u"Лето", "\\\xCB\xC5\xD2\xCE", true},
+      {"CP1252", u"Лето", "\\????", false},  // a name the host's code page cannot write
+  };
+  const Bytes accepted = {'#', 0x00, 0x03, ':', 0x00, '.'};
+  const Bytes refused = {'#', 0x00, 0x03, ':', 0x01, '.'};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.codePage) + " " + c.sent);
+    VirtualClock clock;
+    ModelProfile profile = profileFor("DVO");
+    profile.codePage = c.codePage;
+    Player player(profile, clock.source(), kSmall);
+    FatVolume& card = *player.memory(Memory::Card);
+    std::string shortName;
+    ASSERT_EQ(card.makeDirectory("\\", c.folder, kDate, kTime, &shortName), FatStatus::Ok);
+    feed(player,
+         frame(concat({Bytes{'S', 0xE2, static_cast<uint8_t>(c.sent.size())}, bytesOf(c.sent)})));
+    EXPECT_EQ(drain(player), c.found ? accepted : refused);
+    EXPECT_EQ(player.currentDirectory(Memory::Card), c.found ? "\\" + shortName : "\\");
+  }
+}
+
 }  // namespace
 }  // namespace plyrsim::test

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/CodePage.h"
+
 namespace plyrlink {
 
 namespace {
@@ -117,11 +119,18 @@ class SimUsbDevice final : public UsbDevice {
   Clock& clock_;
 };
 
+// A player sold where the control is set up reads names in the same code page as its host.
+plyrsim::ModelProfile profileWithHostCodePage(const std::string& model) {
+  plyrsim::ModelProfile profile = plyrsim::profileFor(model);
+  profile.codePage = playerCodePage();
+  return profile;
+}
+
 }  // namespace
 
 SimulatedPlayer::SimulatedPlayer(const std::string& model, Clock& clock,
                                  plyrsim::MemorySetup memories)
-    : player(plyrsim::profileFor(model), timeSourceFor(clock), std::move(memories)),
+    : player(profileWithHostCodePage(model), timeSourceFor(clock), std::move(memories)),
       byteStream(player),
       peripheral(player, timeSourceFor(clock)),
       usb(player) {}
