@@ -2,8 +2,7 @@
 
 #include <QMetaObject>
 
-#include "MainWindow.h"
-#include "Operations.h"
+#include "ExplorerSession.h"
 #include "PlayerControl.h"
 
 namespace explorer {
@@ -11,15 +10,10 @@ namespace {
 // The event code of "the device nodes changed", the one the control acts on.
 constexpr int32_t kDeviceNodesChanged = 7;
 
-void refreshIfIdle(MainWindow& window) {
-  if (window.operations().busy()) return;
-  window.setSuppressErrors(true);
-  window.operations().startRefresh();
-}
 }  // namespace
 
-DeviceChangeForwarder::DeviceChangeForwarder(PlayerControl& control, MainWindow& window)
-    : control_(control), window_(window) {}
+DeviceChangeForwarder::DeviceChangeForwarder(PlayerControl& control, ExplorerSession& session)
+    : control_(control), session_(session) {}
 
 DeviceChangeForwarder::~DeviceChangeForwarder() {
   if (thread_.joinable()) thread_.join();
@@ -40,9 +34,9 @@ void DeviceChangeForwarder::deviceChanged() {
 void DeviceChangeForwarder::forward() {
   for (;;) {
     control_.DeviceChange(kDeviceNodesChanged);
-    // Runs in the window's own time, also when this forwarder is gone by then.
+    // Runs in the session's own time, also when this forwarder is gone by then.
     QMetaObject::invokeMethod(
-        &window_, [window = &window_] { refreshIfIdle(*window); }, Qt::QueuedConnection);
+        &session_, [session = &session_] { session->refreshIfIdle(); }, Qt::QueuedConnection);
     const std::lock_guard<std::mutex> lock(mutex_);
     if (!pending_) {
       running_ = false;

@@ -9,13 +9,13 @@
 
 namespace explorer {
 
-class MainWindow;
+class ExplorerSession;
 class PlayerControl;
 
 class DeviceChangeForwarder {
  public:
-  DeviceChangeForwarder(PlayerControl& control, MainWindow& window);
-  // Waits for the forwarding under way; destroy before the window and the control.
+  DeviceChangeForwarder(PlayerControl& control, ExplorerSession& session);
+  // Waits for the forwarding under way; destroy before the session and the control.
   ~DeviceChangeForwarder();
   DeviceChangeForwarder(const DeviceChangeForwarder&) = delete;
   DeviceChangeForwarder& operator=(const DeviceChangeForwarder&) = delete;
@@ -28,7 +28,7 @@ class DeviceChangeForwarder {
   void forward();
 
   PlayerControl& control_;
-  MainWindow& window_;
+  ExplorerSession& session_;
   std::mutex mutex_;
   bool running_ = false;
   bool pending_ = false;

@@ -117,6 +117,10 @@ QString readInitialDir() {
   return openSettings().value(kSection + QStringLiteral("InitialDir")).toString();
 }
 
+QString readHelpAddress(const QString& key) {
+  return openSettings().value(QStringLiteral("Help/") + key).toString().trimmed();
+}
+
 void writeInitialDir(const QString& folder) {
   QSettings settings = openSettings();
   settings.setValue(kSection + QStringLiteral("InitialDir"), folder);

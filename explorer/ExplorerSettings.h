@@ -22,6 +22,9 @@ void loadCommunicationSettings(PlayerControl& control);
 void saveCommunicationSettings(PlayerControl& control);
 
 QString readInitialDir();
+// The address of a site of the Help menu (section "Help": ProductSite, MusicPortal, MakerSite);
+// empty when the file names none.
+QString readHelpAddress(const QString& key);
 void writeInitialDir(const QString& folder);
 
 }  // namespace explorer

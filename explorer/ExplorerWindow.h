@@ -1,5 +1,5 @@
 #pragma once
-// What the background operations may do to the main window. Every routine may be called from any
+// What the background operations may do to the window, through the explorer's session. Every routine may be called from any
 // thread: it reads the control on the calling thread and hands the widget changes to the window
 // thread as queued calls, in the order they are issued, without waiting for them.
 
@@ -20,6 +20,9 @@ class ExplorerWindow {
   // kind "." names a PC file; any other kind a file of the player's external memory.
   virtual void ShowFileInfo(const QString& kind, const QString& name) = 0;
   virtual void Repaint() = 0;
+  // The operation listed the external memory again; a failed listing leaves the control without
+  // a listing to read, so the window keeps showing what it read before.
+  virtual void listedAgain(bool succeeded) = 0;
 
   // Window state the operations set.
   virtual void setStatusPanel(int panel, const QString& text) = 0;

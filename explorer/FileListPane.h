@@ -7,11 +7,15 @@
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QToolTip>
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -42,6 +46,32 @@ class CaptionDelegate : public QStyledItemDelegate {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (editor) opened_(editor, index);
     return editor;
+  }
+
+  // In a view laid out on a grid an item is no wider than its cell, so that a long caption ends in
+  // an ellipsis instead of being drawn over the next column.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (const auto* list = qobject_cast<const QListView*>(option.widget);
+        list && list->gridSize().isValid() && list->viewMode() == QListView::ListMode)
+      size.setWidth(std::min(size.width(), list->gridSize().width()));
+    return size;
+  }
+
+  // The whole caption as a tooltip, on the items whose caption is cut.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (!event || event->type() != QEvent::ToolTip || !index.isValid() || index.column() != 0)
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QRect textRect =
+        view->style()->subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget);
+    if (item.fontMetrics.horizontalAdvance(item.text) > textRect.width())
+      QToolTip::showText(event->globalPos(), item.text, view->viewport(), option.rect);
+    else
+      QToolTip::hideText();
+    return true;
   }
 
  private:
@@ -75,7 +105,17 @@ class FileListPane : public View, public RenameHost {
             QEvent* event) override {
     const QModelIndex target =
         trigger == QAbstractItemView::EditKeyPressed ? index.siblingAtColumn(0) : index;
+    // A click on one row of several selected ones chooses that row; it does not rename it.
+    if (trigger == QAbstractItemView::SelectedClicked && pressedInSeveral_) return false;
     return View::edit(target, trigger, event);
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    pressedInSeveral_ = this->selectionModel() &&
+                        this->selectionModel()->selectedRows().size() > 1 &&
+                        this->selectionModel()->isRowSelected(
+                            this->indexAt(event->position().toPoint()).row(), QModelIndex());
+    View::mousePressEvent(event);
   }
 
   // The edited text is taken here and never written into the model.
@@ -182,6 +222,8 @@ class FileListPane : public View, public RenameHost {
   QString oldCaption_;
   QString newCaption_;
   bool committed_ = false;
+  // The last press fell on a row of a selection of several rows.
+  bool pressedInSeveral_ = false;
 };
 
 }  // namespace explorer

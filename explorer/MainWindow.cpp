@@ -8,16 +8,15 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
-#include <QThread>
+#include <QCloseEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "AboutBox.h"
 #include "Artwork.h"
+#include "ElidedLabel.h"
 #include "ExplorerSettings.h"
 #include "FileListView.h"
-#include "Operations.h"
-#include "Pauser.h"
 #include "PlayerControl.h"
 #include "PreferencesDialog.h"
 #include "ProgressPanel.h"
@@ -29,8 +28,6 @@ constexpr int kClientWidth = 432;
 constexpr int kClientHeight = 407;
 constexpr int kToolBarHeight = 29;
 constexpr int kBottomHeight = 116;
-// The pause after the settings are written at the end, before the window goes.
-constexpr int32_t kClosingPauseMs = 2500;
 
 QFont pixelFont(const QStringList& families, int pixels) {
   QFont font;
@@ -39,67 +36,77 @@ QFont pixelFont(const QStringList& families, int pixels) {
   return font;
 }
 
+// Qt reads a filter's patterns from its last parentheses, separated by blanks, and with
+// HideNameFilterDetails shows only what comes before them. Each filter therefore carries the text
+// the user sees followed by patterns Qt matches: "*.sm3;*.mp2;*.mp3" would be one pattern to Qt,
+// and names on a PC disk are as often upper case as lower.
+QStringList openDialogFilters() {
+  return {MainWindow::tr("Audio Files (*.sm3;*.mp2;*.mp3)") +
+              QStringLiteral(" (*.[sS][mM]3 *.[mM][pP]2 *.[mM][pP]3)"),
+          MainWindow::tr("Voice Files(*.sc4)") + QStringLiteral(" (*.[sS][cC]4)"),
+          MainWindow::tr("All Files (*.*)") + QStringLiteral(" (*)")};
+}
+
 QLabel* valueLabel(const QString& name, QWidget* parent) {
-  auto* label = new QLabel(parent);
+  auto* label = new ElidedLabel(Qt::ElideMiddle, parent);
   label->setObjectName(name);
-  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return label;
 }
 
 }  // namespace
 
 MainWindow::MainWindow(PlayerControl& control, Pauser& pauser, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint),
-      control_(control),
-      pauser_(pauser) {
+    : QMainWindow(parent), session_(std::make_unique<ExplorerSession>(control, pauser)) {
   setObjectName(QStringLiteral("MainFrm"));
-  setWindowTitle(QStringLiteral("ZEMO Brell MP3 Explorer"));
+  setWindowTitle(tr("ZEMO Brell MP3 Explorer"));
   setWindowIcon(applicationIcon());
   setFont(pixelFont({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")}, 12));
 
-  openDialog_ = new QFileDialog(this, QStringLiteral("Copy to Flash Memory"));
+  openDialog_ = new QFileDialog(this, tr("Copy to Flash Memory"));
   openDialog_->setObjectName(QStringLiteral("OpenDialog"));
   openDialog_->setFileMode(QFileDialog::ExistingFiles);
   openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
-  openDialog_->setNameFilters({QStringLiteral("Audio Files (*.sm3;*.mp2;*.mp3)"),
-                               QStringLiteral("Voice Files(*.sc4)"),
-                               QStringLiteral("All Files (*.*)")});
-  // Creation, before the window is shown: the open dialog's folder, the operations and their
-  // busy flag, the communication settings, then the empty window.
+  openDialog_->setNameFilters(openDialogFilters());
+  openDialog_->setOption(QFileDialog::HideNameFilterDetails);
+  // Creation, before the window is shown: the open dialog's folder and the communication
+  // settings (the session with its busy flag exists already), then the empty window.
   openDialog_->setDirectory(readInitialDir());
-  operations_ = std::make_unique<Operations>(control_, *this, pauser_);
-  loadCommunicationSettings(control_);
+  loadCommunicationSettings(control);
 
-  about_ = new AboutBox(control_, this);
-  preferences_ = new PreferencesDialog(control_, this);
+  about_ = new AboutBox(control, this);
+  preferences_ = new PreferencesDialog(control, this);
 
   buildActions();
   buildMenus();
   buildToolBar();
   buildCentralArea();
   buildStatusBar();
-  bindControlEvents();
+  bindSession();
   bindUserActions();
 
   viewButtons_->actions().at(3)->setChecked(true);
   fileList_->setViewStyle(FileListView::ViewStyle::Report);
-  uiBusy_ = false;
-  ShowMemoryTotals();
-  ShowSelection();
+  showTotals({});
 
-  setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  // The design's size is where the window starts and the least it may be; the list takes what
+  // the user adds.
+  resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  setMinimumSize(size());
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }
 
 MainWindow::~MainWindow() {
   writeInitialDir(openDialog_->directory().absolutePath());
-  pauser_.pause(kClosingPauseMs);
   // Nothing may run on a window that is going: stop what runs and wait for it.
-  closing_ = true;
-  pauser_.cancel();
-  operations_.reset();
-  control_.setEvents({});
+  session_->close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // A transfer under way is stopped at once rather than when the window is destroyed, so that
+  // the process ends soon after its window.
+  if (session_->busy()) session_->stop();
+  QMainWindow::closeEvent(event);
 }
 
 void MainWindow::buildActions() {
@@ -107,30 +114,29 @@ void MainWindow::buildActions() {
     auto* a = new QAction(toolIcon(icon), text, this);
     a->setObjectName(name);
     a->setToolTip(text);
-    a->setStatusTip(text);
     return a;
   };
   refreshButton_ =
-      action(QStringLiteral("Refresh"), QStringLiteral("btnRefresh"), ToolIcon::Refresh);
+      action(tr("%s"), QStringLiteral("btnRefresh"), ToolIcon::Refresh);
   copyToPcButton_ =
-      action(QStringLiteral("Copy To PC"), QStringLiteral("btnCopyToPC"), ToolIcon::CopyToPc);
-  copyToPlayerButton_ = action(QStringLiteral("Copy To Flash Memory"),
+      action(tr("%s"), QStringLiteral("btnCopyToPC"), ToolIcon::CopyToPc);
+  copyToPlayerButton_ = action(tr("%s"),
                                QStringLiteral("btnCopyToFlash"), ToolIcon::CopyToPlayer);
-  stopButton_ = action(QStringLiteral("Stop"), QStringLiteral("btnStop"), ToolIcon::Stop);
+  stopButton_ = action(tr("%s"), QStringLiteral("btnStop"), ToolIcon::Stop);
   // The one key that stops, also while the menus are disabled during an operation.
   stopButton_->setShortcut(Qt::Key_Escape);
   stopButton_->setShortcutContext(Qt::WindowShortcut);
-  deleteButton_ = action(QStringLiteral("Delete"), QStringLiteral("btnDelete"), ToolIcon::Delete);
+  deleteButton_ = action(tr("%s"), QStringLiteral("btnDelete"), ToolIcon::Delete);
 
   viewButtons_ = new QActionGroup(this);
   viewButtons_->setExclusive(true);
-  const std::pair<const char*, ToolIcon> views[] = {{"Large Icon", ToolIcon::LargeIcons},
-                                                    {"Small Icon", ToolIcon::SmallIcons},
-                                                    {"List Icon", ToolIcon::List},
-                                                    {"Report", ToolIcon::Report}};
+  const std::pair<QString, ToolIcon> views[] = {{tr("Large Icon"), ToolIcon::LargeIcons},
+                                                {tr("Small Icon"), ToolIcon::SmallIcons},
+                                                {tr("List Icon"), ToolIcon::List},
+                                                {tr("Report"), ToolIcon::Report}};
   int style = 0;
   for (const auto& [text, icon] : views) {
-    QAction* view = action(QString::fromLatin1(text), QStringLiteral("btnView%1").arg(style), icon);
+    QAction* view = action(text, QStringLiteral("btnView%1").arg(style), icon);
     view->setCheckable(true);
     viewButtons_->addAction(view);
     connect(view, &QAction::triggered, this, [this, style] { setViewStyle(style); });
@@ -139,63 +145,64 @@ void MainWindow::buildActions() {
 }
 
 void MainWindow::buildMenus() {
-  fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
-  copyToMenu_ = fileMenu_->addMenu(QStringLiteral("&Copy to"));
-  connect(copyToMenu_->addAction(QStringLiteral("External &Memory")), &QAction::triggered, this,
+  fileMenu_ = menuBar()->addMenu(tr("&File"));
+  copyToMenu_ = fileMenu_->addMenu(tr("&Copy to"));
+  connect(copyToMenu_->addAction(tr("External &Memory")), &QAction::triggered, this,
           &MainWindow::copyPcFilesToPlayer);
-  connect(copyToMenu_->addAction(QStringLiteral("&PC")), &QAction::triggered, this,
+  connect(copyToMenu_->addAction(tr("&PC")), &QAction::triggered, this,
           &MainWindow::copyPlayerFilesToPc);
-  formatItem_ = fileMenu_->addAction(QStringLiteral("&Format"), this, &MainWindow::formatMemory);
-  fileMenu_->addAction(QStringLiteral("&Delete"), this, &MainWindow::deleteSelected);
-  fileMenu_->addAction(QStringLiteral("&Stop"), this, &MainWindow::stop);
-  refreshItem_ =
-      fileMenu_->addAction(QStringLiteral("&Refresh"), QKeySequence(Qt::CTRL | Qt::Key_R), this,
-                           &MainWindow::refreshFromScratch);
+  formatItem_ = fileMenu_->addAction(tr("&Format"), this, &MainWindow::formatMemory);
+  fileMenu_->addAction(tr("&Delete"), this, &MainWindow::deleteSelected);
+  fileMenu_->addAction(tr("&Stop"), session_.get(), &ExplorerSession::stop);
+  refreshItem_ = fileMenu_->addAction(tr("&Refresh"), QKeySequence(Qt::CTRL | Qt::Key_R),
+                                      session_.get(), &ExplorerSession::refreshFromScratch);
   fileMenu_->addSeparator();
-  fileMenu_->addAction(QStringLiteral("E&xit"), QKeySequence::Quit, this, &QWidget::close);
+  fileMenu_->addAction(tr("E&xit"), QKeySequence::Quit, this, &QWidget::close);
 
-  environmentMenu_ = menuBar()->addMenu(QStringLiteral("&Environment"));
-  environmentMenu_->addAction(QStringLiteral("&Font"), this, &MainWindow::chooseFont);
-  const char* viewItems[] = {"&Large Icon", "&Small Icon", "&List Icon", "&Report"};
+  environmentMenu_ = menuBar()->addMenu(tr("&Environment"));
+  environmentMenu_->addAction(tr("&Font"), this, &MainWindow::chooseFont);
+  const QString viewItems[] = {tr("&Large Icon"), tr("&Small Icon"), tr("&List Icon"),
+                               tr("&Report")};
   for (int style = 0; style < 4; ++style) {
-    QAction* item = environmentMenu_->addAction(QString::fromLatin1(viewItems[style]));
+    QAction* item = environmentMenu_->addAction(viewItems[style]);
     connect(item, &QAction::triggered, this, [this, style] { setViewStyle(style); });
     viewItems_.push_back(item);
   }
   environmentMenu_->addSeparator();
-  environmentMenu_->addAction(QStringLiteral("&Options"), QKeySequence(Qt::CTRL | Qt::Key_O), this,
+  environmentMenu_->addAction(tr("&Options"), QKeySequence(Qt::CTRL | Qt::Key_O), this,
                               [this] { preferences_->exec(); });
 
-  helpMenu_ = menuBar()->addMenu(QStringLiteral("&Help"));
-  const std::pair<const char*, const char*> sites[] = {
-      {"ProductSiteItem", "https://plyrlink.example.org/"},
-      {"MusicPortalItem", "https://plyrlink.example.org/music/"},
-      {"MakerSiteItem", "https://plyrlink.example.org/team/"}};
-  for (const auto& [name, address] : sites) {
-    const QString url = QString::fromLatin1(address);
+  helpMenu_ = menuBar()->addMenu(tr("&Help"));
+  // The sites the settings file names, each captioned with its address; none is made up.
+  const std::pair<const char*, const char*> sites[] = {{"ProductSiteItem", "ProductSite"},
+                                                       {"MusicPortalItem", "MusicPortal"},
+                                                       {"MakerSiteItem", "MakerSite"}};
+  for (const auto& [name, key] : sites) {
+    const QString url = readHelpAddress(QString::fromLatin1(key));
+    if (url.isEmpty()) continue;
     QAction* item = helpMenu_->addAction(url, this, [this, url] { openSite(url); });
     item->setObjectName(QString::fromLatin1(name));
   }
-  helpMenu_->addSeparator();
-  helpMenu_->addAction(QStringLiteral("&About..."), this, [this] { about_->exec(); });
+  if (!helpMenu_->isEmpty()) helpMenu_->addSeparator();
+  helpMenu_->addAction(tr("&About..."), this, [this] { about_->exec(); });
 
   popupMenu_ = new QMenu(this);
   popupMenu_->setObjectName(QStringLiteral("PopupMenu"));
-  popupMenu_->addAction(QStringLiteral("&Stop"), this, &MainWindow::stop);
+  popupMenu_->addAction(tr("&Stop"), session_.get(), &ExplorerSession::stop);
   popupItemsButStop_ = {
-      popupMenu_->addAction(QStringLiteral("&Copy from PC"), this,
+      popupMenu_->addAction(tr("&Copy from PC"), this,
                             [this] {
-                              HideProgress();
+                              progress_->hideImages();
                               copyPcFilesToPlayer();
                             }),
-      popupMenu_->addAction(QStringLiteral("Copy to &PC"), this, &MainWindow::copyPlayerFilesToPc),
-      popupMenu_->addAction(QStringLiteral("&Refresh"), this, &MainWindow::refreshList),
-      popupMenu_->addAction(QStringLiteral("&Delete"), this, &MainWindow::deleteSelected),
-      popupMenu_->addAction(QStringLiteral("&Format"), this, &MainWindow::formatMemory)};
+      popupMenu_->addAction(tr("Copy to &PC"), this, &MainWindow::copyPlayerFilesToPc),
+      popupMenu_->addAction(tr("&Refresh"), session_.get(), &ExplorerSession::refreshList),
+      popupMenu_->addAction(tr("&Delete"), this, &MainWindow::deleteSelected),
+      popupMenu_->addAction(tr("&Format"), this, &MainWindow::formatMemory)};
 }
 
 void MainWindow::buildToolBar() {
-  QToolBar* bar = addToolBar(QStringLiteral("Tools"));
+  QToolBar* bar = addToolBar(tr("Tools"));
   bar->setObjectName(QStringLiteral("ToolBar"));
   bar->setMovable(false);
   bar->setFloatable(false);
@@ -211,10 +218,10 @@ void MainWindow::buildToolBar() {
   bar->addSeparator();
   bar->addAction(deleteButton_);
   addAction(stopButton_);
-  connect(refreshButton_, &QAction::triggered, this, &MainWindow::refreshList);
+  connect(refreshButton_, &QAction::triggered, session_.get(), &ExplorerSession::refreshList);
   connect(copyToPcButton_, &QAction::triggered, this, &MainWindow::copyPlayerFilesToPc);
   connect(copyToPlayerButton_, &QAction::triggered, this, &MainWindow::copyPcFilesToPlayer);
-  connect(stopButton_, &QAction::triggered, this, &MainWindow::stop);
+  connect(stopButton_, &QAction::triggered, session_.get(), &ExplorerSession::stop);
   connect(deleteButton_, &QAction::triggered, this, &MainWindow::deleteSelected);
 }
 
@@ -242,21 +249,21 @@ void MainWindow::buildCentralArea() {
   lTotalFiles_ = valueLabel(QStringLiteral("lTotalFiles"), bottom);
   lAvailableFreeSpace_ = valueLabel(QStringLiteral("lAvailableFreeSpace"), bottom);
   lTotalSpace_ = valueLabel(QStringLiteral("lTotalSpace"), bottom);
-  const std::pair<const char*, QLabel*> rows[] = {{"File Name", lFileName_},
-                                                  {"File Size", lFileSize_},
-                                                  {"Total File(s)", lTotalFiles_},
-                                                  {"Free Space", lAvailableFreeSpace_},
-                                                  {"Total Space", lTotalSpace_}};
+  const std::pair<QString, QLabel*> rows[] = {{tr("File Name"), lFileName_},
+                                              {tr("File Size"), lFileSize_},
+                                              {tr("Total File(s)"), lTotalFiles_},
+                                              {tr("Free Space"), lAvailableFreeSpace_},
+                                              {tr("Total Space"), lTotalSpace_}};
   int row = 0;
   for (const auto& [caption, value] : rows) {
-    auto* name = new QLabel(QString::fromLatin1(caption), bottom);
+    auto* name = new QLabel(caption, bottom);
     name->setBuddy(value);
     auto* mark = new QLabel(QStringLiteral("'"), bottom);
     mark->setStyleSheet(QStringLiteral("color: red;"));
     labels->addWidget(name, row, 0);
     labels->addWidget(mark, row, 1);
     labels->addWidget(value, row, 2);
-    value->setAccessibleName(QString::fromLatin1(caption));
+    value->setAccessibleName(caption);
     ++row;
   }
   labels->setColumnStretch(2, 1);
@@ -273,7 +280,8 @@ void MainWindow::buildStatusBar() {
   bar->setSizeGripEnabled(false);
   const int widths[3] = {0, 114, 50};
   for (int i = 0; i < 3; ++i) {
-    panels_[i] = new QLabel(bar);
+    // Panel 0 takes what the rate panels leave and cuts a long message with an ellipsis.
+    panels_[i] = i == 0 ? new ElidedLabel(Qt::ElideRight, bar) : new QLabel(bar);
     panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     // At least the widths of the design; a longer rate text widens its panel instead of being cut.
     if (widths[i] > 0) panels_[i]->setMinimumWidth(widths[i]);
@@ -286,22 +294,17 @@ void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (firstShowDone_) return;
   firstShowDone_ = true;
-  control_.SetWindowHandle(0);
-  setStatusPanel(0, QStringLiteral("Ready"));
+  session_->control().SetWindowHandle(0);
+  showStatus(0, tr("Ready"));
   about_->armCloseTimer();
-  suppressErrors_ = true;
-  operations_->startRefresh();
+  session_->start();
+}
+
+bool MainWindow::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) return true;
+  return QMainWindow::event(event);
 }
 
 QString MainWindow::statusPanelText(int panel) const { return panels_[panel]->text(); }
-
-bool MainWindow::onWindowThread() const { return QThread::currentThread() == thread(); }
-
-void MainWindow::post(std::function<void()> change) {
-  if (onWindowThread())
-    change();
-  else
-    QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
-}
 
 }  // namespace explorer

@@ -1,4 +1,5 @@
-// What the user's clicks, keys and drops start.
+// What the user's clicks, keys and drops start: the window gathers what the action needs (the
+// selection, a dialog's answer) and hands it to the session.
 
 #include <QActionGroup>
 #include <QDesktopServices>
@@ -13,87 +14,58 @@
 
 #include "FileListView.h"
 #include "MainWindow.h"
-#include "Operations.h"
-#include "PlayerControl.h"
-#include "ProgressPanel.h"
 
 namespace explorer {
 
 void MainWindow::bindUserActions() {
+  ExplorerSession* session = session_.get();
   connect(fileList_, &FileListView::clicked, this, &MainWindow::listClicked);
   // Choosing with the keyboard shows the file's name and size as a click does.
-  connect(fileList_, &FileListView::selectionChanged, this, [this] { showSelectionNow(); });
+  connect(fileList_, &FileListView::selectionChanged, this, &MainWindow::showSelection);
   connect(fileList_, &FileListView::deleteKeyPressed, this, [this] {
-    if (!uiBusy_) deleteSelected();
+    if (!session_->uiBusy()) deleteSelected();
   });
-  connect(fileList_, &FileListView::renameStarted, this, [this] { uiBusy_ = true; });
-  connect(fileList_, &FileListView::renameFinished, this,
-          [this](const QString& oldCaption, const QString& newCaption) {
-            operations_->startRename(newCaption, oldCaption);
-          });
+  connect(fileList_, &FileListView::renameStarted, session, &ExplorerSession::renameStarted);
+  connect(fileList_, &FileListView::renameFinished, session, &ExplorerSession::rename);
   // Nothing was started: the list is free again.
-  connect(fileList_, &FileListView::renameCancelled, this, [this] { uiBusy_ = false; });
+  connect(fileList_, &FileListView::renameCancelled, session, &ExplorerSession::renameCancelled);
   connect(fileList_, &FileListView::dragOverRow, this, [this](int row) { dropIndex_ = row; });
   connect(fileList_, &FileListView::internalDropped, this, [this] {
-    QStringList names;
-    for (int row : fileList_->selectedRows()) names << fileList_->caption(row);
-    operations_->startReplace(names, fileList_->firstSelectedRow(), dropIndex_);
+    session_->move(selectedNames(), fileList_->firstSelectedRow(), dropIndex_);
   });
   connect(fileList_, &FileListView::contextMenuRequested, this,
           [this](const QPoint& position) { popupMenu_->popup(position); });
-  fileList_->setOnShellDrop([this](const QStringList& files) {
-    if (!operations_->busy()) operations_->startCopyDragAndDrop(files);
-  });
+  fileList_->setOnShellDrop([session](const QStringList& files) { session->copyDropped(files); });
+}
+
+QStringList MainWindow::selectedNames() const {
+  QStringList names;
+  for (int row : fileList_->selectedRows()) names << fileList_->caption(row);
+  return names;
 }
 
 void MainWindow::copyPcFilesToPlayer() {
-  if (operations_->busy()) return;
+  if (session_->busy()) return;
   if (openDialog_->exec() != QDialog::Accepted) return;
   const QStringList chosen = openDialog_->selectedFiles();
   if (chosen.isEmpty()) return;
   openDialog_->setDirectory(QFileInfo(chosen.first()).absolutePath());
-  if (chosen.size() > 1)
-    operations_->startCopyMultipleFiles(chosen);
-  else
-    operations_->startCopy(chosen.first());
+  session_->copyToPlayer(chosen);
 }
 
-void MainWindow::copyPlayerFilesToPc() {
-  if (operations_->busy()) return;
-  QStringList names;
-  for (int row : fileList_->selectedRows()) names << fileList_->caption(row);
-  if (names.isEmpty()) return;
-  operations_->startCopyToPc(names);
-}
+void MainWindow::copyPlayerFilesToPc() { session_->copyToPc(selectedNames()); }
 
 void MainWindow::deleteSelected() {
-  if (operations_->busy()) return;
-  QStringList names;
-  QList<int> rows = fileList_->selectedRows();
-  for (int row : rows) names << fileList_->caption(row);
-  if (names.isEmpty()) return;
-  operations_->startDelete(names, rows);
+  session_->deleteFiles(selectedNames(), fileList_->selectedRows());
 }
 
 void MainWindow::formatMemory() {
-  const auto answer = QMessageBox::warning(
-      this, windowTitle(),
-      QStringLiteral("Formatting will destroy all files in the external memory.\r\n\r\n"
-                     "Are you sure you want to continue?"),
-      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
-  if (answer == QMessageBox::Ok) operations_->startFormat();
-}
-
-void MainWindow::refreshList() {
-  if (!operations_->busy()) operations_->startGetFileInfo();
-}
-
-void MainWindow::refreshFromScratch() { operations_->startRefresh(); }
-
-void MainWindow::stop() {
-  control_.Stop();
-  control_.setRetry(0);
-  setStatusPanel(0, QStringLiteral("Broken by user"));
+  const auto answer =
+      QMessageBox::warning(this, windowTitle(),
+                           tr("Formatting will destroy all files in the external memory.\r\n\r\n"
+                              "Are you sure you want to continue?"),
+                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+  if (answer == QMessageBox::Ok) session_->format();
 }
 
 void MainWindow::chooseFont() {
@@ -127,16 +99,9 @@ void MainWindow::setViewStyle(int style) {
 void MainWindow::openSite(const QString& address) { QDesktopServices::openUrl(QUrl(address)); }
 
 void MainWindow::listClicked() {
-  ShowMemoryTotals();
-  ShowSelection();
-}
-
-void MainWindow::showControlMessage(const QString& text, const QString& caption) {
-  // Not modal: the operation that raised it goes on, as the control's message boxes do not wait
-  // for the explorer.
-  auto* box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->open();
+  session_->userActs();
+  // What the session last read: the window never waits for the control.
+  showTotals(totals_);
 }
 
 }  // namespace explorer

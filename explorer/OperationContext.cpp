@@ -10,7 +10,11 @@
 
 namespace explorer {
 
-bool listAgain(const OperationContext& context) { return context.control.RefreshExternalMemory(); }
+bool listAgain(const OperationContext& context) {
+  const bool listed = context.control.RefreshExternalMemory();
+  context.window.listedAgain(listed);
+  return listed;
+}
 
 void show(const OperationContext& context) {
   context.window.FillFileList();
@@ -18,9 +22,10 @@ void show(const OperationContext& context) {
 }
 
 void showMaxRate(const OperationContext& context, bool blankBeforeUnit) {
-  context.window.setStatusPanel(
-      2, QStringLiteral("MAX ") + generalDecimal(context.window.maxRate()) +
-             (blankBeforeUnit ? QStringLiteral(" kbps") : QStringLiteral("kbps")));
+  // Nothing measured (a link without a rate): no "MAX 0 kbps".
+  const double highest = context.window.maxRate();
+  if (highest <= 0) return;
+  context.window.setStatusPanel(2, QStringLiteral("MAX ") + rateText(highest, blankBeforeUnit));
 }
 
 void finish(const OperationContext& context) {

@@ -8,9 +8,14 @@
 
 namespace explorer {
 
+// Which operation runs; the window's Stop treats a format apart, as the player finishes it.
+enum class OperationKind { None, Copy, CopyToPc, Delete, Format, Listing, Rename, Replace };
+
 struct OperationState {
   // True from the creation of an operation until its thread ends.
   std::atomic<bool> busy{false};
+  // The operation created last; None before the first.
+  std::atomic<OperationKind> kind{OperationKind::None};
   QStringList workList;
   QStringList indexList;
 };

@@ -24,9 +24,17 @@ OperationState& Operations::state() { return state_; }
 
 bool Operations::busy() const { return state_.busy; }
 
-void Operations::beginCreation() {
+OperationKind Operations::running() const {
+  return state_.busy ? state_.kind.load() : OperationKind::None;
+}
+
+void Operations::beginCreation(OperationKind kind) {
+  state_.kind = kind;
   state_.busy = true;
   window_.EnableUi(false);
+  // Every job measures its own highest rate; the last job's would stand beside this one's.
+  window_.setMaxRate(0);
+  window_.setStatusPanel(2, QString());
 }
 
 void Operations::markRunning() {
@@ -35,38 +43,35 @@ void Operations::markRunning() {
 }
 
 void Operations::startCopy(const QString& pcFile) {
-  beginCreation();
-  window_.setMaxRate(0);
+  beginCreation(OperationKind::Copy);
   launch("TKCopy", [pcFile](const OperationContext& c) { runCopy(c, pcFile); });
 }
 
 void Operations::startCopyMultipleFiles(const QStringList& pcFiles) {
-  beginCreation();
+  beginCreation(OperationKind::Copy);
   state_.workList = pcFiles;
   markRunning();
-  window_.setMaxRate(0);
   launch("TKCopyMultipleFiles",
          [pcFiles](const OperationContext& c) { runCopyMultipleFiles(c, pcFiles); });
 }
 
 void Operations::startCopyDragAndDrop(const QStringList& pcFiles) {
-  beginCreation();
+  beginCreation(OperationKind::Copy);
   state_.workList = pcFiles;
-  window_.setMaxRate(0);
   markRunning();
   launch("TKCopyDragAndDrop",
          [pcFiles](const OperationContext& c) { runCopyDragAndDrop(c, pcFiles); });
 }
 
 void Operations::startCopyToPc(const QStringList& captions) {
-  beginCreation();
+  beginCreation(OperationKind::CopyToPc);
   state_.workList = captions;
   markRunning();
   launch("TKCopyToPC", [captions](const OperationContext& c) { runCopyToPc(c, captions); });
 }
 
 void Operations::startDelete(const QStringList& captions, const QList<int>& rows) {
-  beginCreation();
+  beginCreation(OperationKind::Delete);
   state_.workList = captions;
   state_.indexList.clear();
   for (int row : rows) state_.indexList.append(QString::number(row));
@@ -77,33 +82,32 @@ void Operations::startDelete(const QStringList& captions, const QList<int>& rows
 }
 
 void Operations::startFormat() {
-  beginCreation();
+  beginCreation(OperationKind::Format);
   markRunning();
   launch("TKFormat", [](const OperationContext& c) { runFormat(c); });
 }
 
 void Operations::startGetFileInfo() {
-  beginCreation();
+  beginCreation(OperationKind::Listing);
   markRunning();
   launch("TKGetFileInfo", [](const OperationContext& c) { runGetFileInfo(c); });
 }
 
 void Operations::startRefresh() {
-  beginCreation();
+  beginCreation(OperationKind::Listing);
   markRunning();
   launch("TKRefresh", [](const OperationContext& c) { runRefresh(c); });
 }
 
 void Operations::startRename(const QString& newName, const QString& oldName) {
-  beginCreation();
-  window_.setMaxRate(0);
+  beginCreation(OperationKind::Rename);
   markRunning();
   launch("TKRename",
          [newName, oldName](const OperationContext& c) { runRename(c, newName, oldName); });
 }
 
 void Operations::startReplace(const QStringList& captions, int firstSelectedRow, int dropIndex) {
-  beginCreation();
+  beginCreation(OperationKind::Replace);
   state_.workList = captions;
   markRunning();
   launch("TKReplace", [captions, firstSelectedRow, dropIndex](const OperationContext& c) {

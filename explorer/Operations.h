@@ -33,6 +33,8 @@ class Operations {
 
   OperationState& state();
   bool busy() const;
+  // The operation running now; None when none is busy.
+  OperationKind running() const;
 
   // Creation, on the window thread: records the parameters, sets the busy flag, turns the window's
   // actions off and prepares the window, then starts the operation's thread at once. The window
@@ -59,7 +61,7 @@ class Operations {
   };
 
   // Busy on and the window's actions off: the part every creation shares.
-  void beginCreation();
+  void beginCreation(OperationKind kind);
   // The window's preparation most operations share: panel 1 "Running..." and UiBusy.
   void markRunning();
   void launch(const char* name, std::function<void(const OperationContext&)> body);

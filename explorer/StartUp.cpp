@@ -1,6 +1,7 @@
 #include "StartUp.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QWidget>
 #include <memory>
@@ -21,8 +22,17 @@ namespace {
 constexpr int kInterlockWaitMs = 5000;
 constexpr int kPresenceWaitMs = 500;
 
-// The first instance: the application, its forms and the message loop.
-int runFirstInstance(int argc, char* argv[]) {
+// The files a start names, as absolute paths (a launcher's "Open with" gives them so already).
+QStringList commandLineFiles(const QStringList& arguments) {
+  QStringList files;
+  for (const QString& argument : arguments.mid(1))
+    if (!argument.isEmpty()) files << QFileInfo(argument).absoluteFilePath();
+  return files;
+}
+
+// The first instance: the application, its forms and the message loop. presence is let go as
+// soon as the loop ends, so that a start made while this process winds down runs at once.
+int runFirstInstance(int argc, char* argv[], NamedLock& presence) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("playerexplorer"));
   QApplication::setApplicationDisplayName(QStringLiteral("ZEMO Brell MP3 Explorer"));
@@ -39,10 +49,14 @@ int runFirstInstance(int argc, char* argv[]) {
   // The control's own form: never shown, kept for the program's life.
   QWidget controlForm;
   controlForm.setObjectName(QStringLiteral("ControlFrm"));
-  DeviceChangeForwarder forwarder(*control, window);
+  DeviceChangeForwarder forwarder(*control, window.session());
   DeviceWatch watch(PlayerControl::usbDeviceTable(), [&forwarder] { forwarder.deviceChanged(); });
   window.show();
-  return QApplication::exec();
+  // The files of the launcher's "Open with" go to the player once it is found.
+  window.session().copyWhenIdle(commandLineFiles(QApplication::arguments()));
+  const int status = QApplication::exec();
+  presence.close();
+  return status;
 }
 
 }  // namespace
@@ -51,7 +65,7 @@ int runExplorer(int argc, char* argv[]) {
   NamedLock presence(kPresenceLockName);
   NamedLock interlock(kInterlockName);
   // Without a runtime folder to hold the locks in, instances cannot see each other.
-  if (!presence.usable() || !interlock.usable()) return runFirstInstance(argc, argv);
+  if (!presence.usable() || !interlock.usable()) return runFirstInstance(argc, argv, presence);
   if (!interlock.acquire(kInterlockWaitMs)) return 0;
   if (!presence.acquire(kPresenceWaitMs)) {
     // Another instance runs; the interlock stays held until this process ends, so that the next
@@ -60,7 +74,7 @@ int runExplorer(int argc, char* argv[]) {
     return 0;
   }
   interlock.close();
-  return runFirstInstance(argc, argv);
+  return runFirstInstance(argc, argv, presence);
 }
 
 }  // namespace explorer

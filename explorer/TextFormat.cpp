@@ -1,5 +1,7 @@
 #include "TextFormat.h"
 
+#include <cmath>
+
 namespace explorer {
 namespace {
 
@@ -21,5 +23,10 @@ QString FormatThousands(int64_t number) {
 }
 
 QString generalDecimal(double value) { return QString::number(value, 'g', kSignificantDigits); }
+
+QString rateText(double kbps, bool blankBeforeUnit) {
+  return generalDecimal(std::round(kbps * 10) / 10) +
+         (blankBeforeUnit ? QStringLiteral(" kbps") : QStringLiteral("kbps"));
+}
 
 }  // namespace explorer

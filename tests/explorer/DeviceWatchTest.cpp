@@ -141,7 +141,7 @@ void DeviceWatchTest::pluggingThePlayerInListsItsFiles() {
   QCOMPARE(view->model()->rowCount(), 0);
 
   {
-    explorer::DeviceChangeForwarder forwarder(*control, *window);
+    explorer::DeviceChangeForwarder forwarder(*control, window->session());
     DeviceWatch watch(PlayerControl::usbDeviceTable(), [&forwarder] { forwarder.deviceChanged(); });
     const UsbIds player = idsOf(PlayerControl::usbDeviceTable().front());
     for (int i = 0; i < events; ++i)

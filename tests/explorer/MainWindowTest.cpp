@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
 #include <QTimer>
 #include <QToolBar>
 #include <QtTest>
@@ -16,6 +19,7 @@
 #include <thread>
 
 #include "CardOracle.h"
+#include "ElidedLabel.h"
 #include "ExplorerRig.h"
 #include "FileListView.h"
 #include "MainWindow.h"
@@ -128,6 +132,28 @@ class ShowWatcher : public QObject {
   std::function<void()> onShow_;
 };
 
+// Every text panel 0 showed, in order, from the moment it is made.
+class PanelRecord : public QObject {
+ public:
+  explicit PanelRecord(MainWindow& window) {
+    connect(&window, &MainWindow::statusPanelChanged, this, [this](int panel, const QString& text) {
+      if (panel == 0) texts_ << text;
+    });
+  }
+  QStringList texts() const { return texts_; }
+
+ private:
+  QStringList texts_;
+};
+
+// The control's message box now up, if any.
+QMessageBox* controlMessageBox() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->objectName() == QLatin1String("ControlMessage") && widget->isVisible())
+      return qobject_cast<QMessageBox*>(widget);
+  return nullptr;
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -189,15 +215,15 @@ class MainWindowTest : public QObject {
     Explorer e;
     // Fired on another thread, as the control fires them during an operation.
     std::thread([&] {
-      if (kind == 0) e.window->myVoxaSend(current, 100000, bps);
-      if (kind == 1) e.window->myVoxaReceive(current, 100000, bps);
-      if (kind == 2) e.window->myVoxaCopy(current, 100000, bps);
+      if (kind == 0) e.window->session().myVoxaSend(current, 100000, bps);
+      if (kind == 1) e.window->session().myVoxaReceive(current, 100000, bps);
+      if (kind == 2) e.window->session().myVoxaCopy(current, 100000, bps);
     }).join();
     QCoreApplication::processEvents();
     QCOMPARE(e.window->progressPanel().visibleImages(), images);
     QCOMPARE(e.window->statusPanelText(0), panel0);
     QCOMPARE(e.window->statusPanelText(1), panel1);
-    QCOMPARE(e.window->maxRate(), panel1.isEmpty() ? 0.0 : bps);
+    QCOMPARE(e.window->session().maxRate(), panel1.isEmpty() ? 0.0 : bps);
   }
 
   void errorTexts_data() {
@@ -214,9 +240,9 @@ class MainWindowTest : public QObject {
     QFETCH(bool, suppressed);
     QFETCH(QString, shown);
     Explorer e;
-    e.window->setSuppressErrors(suppressed);
+    e.window->session().setSuppressErrors(suppressed);
     std::thread([&] {
-      e.window->myVoxaError(code, QStringLiteral("The file does not exists"));
+      e.window->session().myVoxaError(code, QStringLiteral("The file does not exists"));
     }).join();
     QCoreApplication::processEvents();
     QCOMPARE(e.window->statusPanelText(0), shown);
@@ -227,13 +253,13 @@ class MainWindowTest : public QObject {
     e.showAndSettle();
     e.clickRow(0);
     QTest::keyClick(e.view(), Qt::Key_F2);
-    QVERIFY(e.window->uiBusy());
+    QVERIFY(e.window->session().uiBusy());
     QTest::keyClick(e.view(), Qt::Key_Delete);
     QVERIFY(!e.window->operations().busy());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCOMPARE(e.cardNames(), QStringList{QStringLiteral("KEEP.MP3")});
     // The same key, once the rename is over, deletes.
-    QVERIFY(!e.window->uiBusy());
+    QVERIFY(!e.window->session().uiBusy());
     e.clickRow(0);
     QTest::keyClick(e.view(), Qt::Key_Delete);
     QVERIFY(e.window->operations().busy());
@@ -322,6 +348,167 @@ class MainWindowTest : public QObject {
     e.click("btnRefresh");
     e.settle();
     QCOMPARE(e.window->fileList().count(), 1);
+  }
+
+  void openDialogListsTheSongsOfAFolder() {
+    Explorer e;
+    e.showAndSettle();
+    const QString folder = e.rig.path(QStringLiteral("songs"));
+    QDir().mkpath(folder);
+    QStringList songs;
+    for (int i = 0; i < 10; ++i) songs << QStringLiteral("Track %1.mp3").arg(i, 2, 10, QChar(u'0'));
+    songs << QStringLiteral("LOUD.MP3") << QStringLiteral("Old.mp2") << QStringLiteral("Tune.sm3");
+    for (const QString& name : songs + QStringList{QStringLiteral("notes.txt"),
+                                                   QStringLiteral("voice.sc4")}) {
+      QFile file(folder + u'/' + name);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    e.window->openDialog().setDirectory(folder);
+    // What the user sees in the real dialog: its filter and the names it lists.
+    QString filterShown;
+    QStringList listed;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      look.stop();
+      auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+      filterShown = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentText();
+      auto enabledNames = [view] {
+        QStringList names;
+        QAbstractItemModel* model = view->model();
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+          const QModelIndex index = model->index(row, 0, view->rootIndex());
+          if (model->flags(index) & Qt::ItemIsEnabled) names << index.data().toString();
+        }
+        names.sort();
+        return names;
+      };
+      // The folder is read in the background; a filter that matches nothing shows nothing.
+      if (!QTest::qWaitFor([&] { return enabledNames().size() >= 13; }, 10000))
+        qWarning("the dialog listed only: %s", qPrintable(enabledNames().join(u',')));
+      listed = enabledNames();
+      dialog->reject();
+    });
+    look.start(10);
+    e.click("btnCopyToFlash");
+    QCOMPARE(filterShown, QStringLiteral("Audio Files (*.sm3;*.mp2;*.mp3)"));
+    songs.sort();
+    QCOMPARE(listed, songs);
+    QVERIFY(!e.window->operations().busy());
+  }
+
+  void controlMessageBoxesNeverBlockStop() {
+    if (!explorertest::cardToolsPresent()) QSKIP("fsck.fat and mdir are needed to judge the card");
+    // The default simulated model has no title-image library: the control says so on every copy.
+    Explorer e({{QStringLiteral("KEEP.MP3"), 2000}});
+    e.showAndSettle();
+    PanelRecord record(*e.window);
+    e.rig.makePcFile(QStringLiteral("BIG.MP3"), 16 * 1024 * 1024);
+    QString boxText;
+    bool modal = true;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+      QMessageBox* box = controlMessageBox();
+      if (!box) return;
+      look.stop();
+      boxText = box->text();
+      modal = box->isModal() || QApplication::activeModalWidget() != nullptr;
+      // The user presses Stop while the box is up.
+      e.click("btnStop");
+    });
+    look.start(5);
+    DialogAnswerer answerer(e.rig.path(QStringLiteral("pc")), QStringLiteral("BIG.MP3"));
+    e.click("btnCopyToFlash");
+    e.settle();
+    QVERIFY2(!boxText.isEmpty(), "the control raised no message box");
+    QVERIFY(!modal);
+    QVERIFY(record.texts().contains(QStringLiteral("Broken by user")));
+    QCOMPARE(explorertest::cardFsckProblems(e.rig.cardImage()), QString());
+    QCOMPARE(explorertest::cardRootNames(e.rig.cardImage()),
+             QStringList{QStringLiteral("KEEP.MP3")});
+
+    // The same text again in this session: no second box, the status bar says it.
+    controlMessageBox()->close();
+    QCoreApplication::processEvents();
+    e.rig.makePcFile(QStringLiteral("SMALL.MP3"), 3000);
+    DialogAnswerer again(e.rig.path(QStringLiteral("pc")), QStringLiteral("SMALL.MP3"));
+    e.click("btnCopyToFlash");
+    e.settle();
+    QCOMPARE(controlMessageBox(), nullptr);
+    QVERIFY2(std::any_of(record.texts().cbegin(), record.texts().cend(),
+                         [&](const QString& text) { return text.endsWith(boxText); }),
+             qPrintable(record.texts().join(u'|')));
+    QVERIFY(e.cardNames().contains(QStringLiteral("SMALL.MP3")));
+  }
+
+  void escapeWithNothingRunningSaysNothing() {
+    Explorer e;
+    e.showAndSettle();
+    const QString before = e.window->statusPanelText(0);
+    QTest::keyClick(e.window.get(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QCOMPARE(e.window->statusPanelText(0), before);
+  }
+
+  void hoveringAButtonKeepsThePanels() {
+    Explorer e;
+    e.showAndSettle();
+    QStatusTipEvent tip(QStringLiteral("Stop"));
+    QCoreApplication::sendEvent(e.window->findChild<QToolBar*>(), &tip);
+    for (int i = 0; i < 3; ++i)
+      QVERIFY(e.window->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i))->isVisible());
+  }
+
+  void ratesThatWereNotMeasuredAreNotShown() {
+    Explorer e;
+    e.showAndSettle();
+    // A link without a rate, then a measured one: the maximum follows the current rate at once.
+    std::thread([&] {
+      e.window->session().myVoxaSend(1000, 100000, 0.0);
+      e.window->session().myVoxaSend(2000, 100000, 56.25);
+      e.window->session().myVoxaSend(3000, 100000, 2178.04);
+    }).join();
+    QCoreApplication::processEvents();
+    QCOMPARE(e.window->statusPanelText(1), QStringLiteral("2178 kbps"));
+    QCOMPARE(e.window->statusPanelText(2), QStringLiteral("MAX 2178 kbps"));
+    std::thread([&] { e.window->session().myVoxaSend(4000, 100000, 300.0); }).join();
+    QCoreApplication::processEvents();
+    QCOMPARE(e.window->statusPanelText(1), QStringLiteral("300 kbps"));
+    QCOMPARE(e.window->statusPanelText(2), QStringLiteral("MAX 2178 kbps"));
+  }
+
+  void longNamesEndInAnEllipsis() {
+    const QString longName = QStringLiteral("A very long name of a live concert recording.mp3");
+    Explorer e({{longName, 2000}, {QStringLiteral("B.MP3"), 1000}});
+    e.showAndSettle();
+    e.clickRow(0);
+    auto* name = e.window->findChild<explorer::ElidedLabel*>(QStringLiteral("lFileName"));
+    QCOMPARE(name->text(), longName);
+    name->resize(120, name->height());
+    QVERIFY(name->shownText() != longName);
+    QVERIFY(name->shownText().contains(QStringLiteral("…")));
+    QVERIFY(name->shownText().endsWith(QStringLiteral(".mp3")));
+    // In the small-icon view a caption stays inside its own column.
+    e.click("btnView1");
+    auto* small = qobject_cast<QListView*>(e.view());
+    const QRect cell = small->visualRect(small->model()->index(0, 0));
+    QVERIFY2(cell.width() <= small->gridSize().width(), qPrintable(QString::number(cell.width())));
+  }
+
+  void clickInASelectionOfSeveralDoesNotRename() {
+    Explorer e({{QStringLiteral("A.MP3"), 1000}, {QStringLiteral("B.MP3"), 1000}});
+    e.showAndSettle();
+    e.window->fileList().selectRows({0, 1});
+    e.clickRow(1);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QVERIFY(!e.window->session().uiBusy());
+    QVERIFY(!e.view()->findChild<QLineEdit*>());
+    QCOMPARE(e.window->fileList().selectedRows(), QList<int>{1});
+    // A click on the one selected row renames, as before.
+    e.clickRow(1);
+    QTRY_VERIFY(e.window->session().uiBusy());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   }
 
   void withoutPlayerOnlyTheThirdChecksErrorsAreShown() {

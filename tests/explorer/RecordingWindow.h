@@ -42,6 +42,9 @@ class RecordingWindow final : public explorer::ExplorerWindow {
     note(QStringLiteral("ShowFileInfo %1 %2").arg(kind, name));
   }
   void Repaint() override { note(QStringLiteral("Repaint")); }
+  void listedAgain(bool succeeded) override {
+    note(succeeded ? QStringLiteral("listed") : QStringLiteral("listing failed"));
+  }
   void setStatusPanel(int panel, const QString& text) override {
     {
       std::lock_guard lock(mutex_);
