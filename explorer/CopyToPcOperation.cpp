@@ -55,7 +55,7 @@ void runCopyToPc(const OperationContext& context, const QStringList& captions) {
         break;
       }
       showMaxRate(context, false);
-      context.pauser.pause(3000);
+      context.pauser.pause(kPauseAfterTransferMs);
     }
   });
   guarded(context, [&] {

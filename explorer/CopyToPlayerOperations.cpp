@@ -6,6 +6,7 @@
 #include "OperationState.h"
 #include "Pauser.h"
 #include "PlayerControl.h"
+#include "PlayerNames.h"
 #include "TransferNames.h"
 
 namespace explorer {
@@ -13,7 +14,12 @@ namespace explorer {
 namespace {
 
 bool copyToPlayer(const OperationContext& context, const QString& pcFile) {
-  return context.control.CopyToExternalMemory(pcFile, playerTargetName(pcFile));
+  const QString target = playerTargetName(pcFile);
+  if (const QString problem = playerNameProblem(target); !problem.isEmpty()) {
+    context.window.showError(problem);
+    return false;
+  }
+  return context.control.CopyToExternalMemory(pcFile, target);
 }
 
 // The position of the file copied in round i of n: the last file first, the first file last, the
@@ -33,8 +39,13 @@ void runCopy(const OperationContext& context, const QString& pcFile) {
       [&] {
         window.HideProgress();
         window.ShowFileInfo(kPcFileKind, pcFile);
-        copyToPlayer(context, pcFile);
+        const bool copied = copyToPlayer(context, pcFile);
         showMaxRate(context, true);
+        // The list and the totals show the new file without a Refresh.
+        if (copied) {
+          const RetryScope retry(context.control, kRetryAfterCopy);
+          listAgain(context);
+        }
         window.ShowMemoryTotals();
       },
       [&] { listAgain(context); });
@@ -50,28 +61,28 @@ void runCopyMultipleFiles(const OperationContext& context, const QStringList& pc
   guarded(
       context,
       [&] {
-        control.setAutoRefresh(false);
-        if (listAgain(context)) {
-          window.FillFileList();
-          context.pauser.pause(3000);
-          const qsizetype n = pcFiles.size();
-          for (qsizetype i = 0; i < n; ++i) {
-            const QString& pcFile = pcFiles.at(multipleFilesPosition(i, n));
-            window.HideProgress();
-            context.pauser.pause(2000);
-            window.EnableUi(false);
-            window.Repaint();
-            window.ShowFileInfo(kPcFileKind, pcFile);
-            if (!copyToPlayer(context, pcFile)) break;
-            showMaxRate(context, true);
-            context.pauser.pause(6000);
-            control.setRetry(7);
-            if (!listAgain(context)) break;
-            show(context);
-            control.setRetry(0);
+        {
+          const AutoRefreshOff listedByHand(control);
+          if (listAgain(context)) {
+            window.FillFileList();
+            context.pauser.pause(kPauseBeforeBatchMs);
+            const qsizetype n = pcFiles.size();
+            for (qsizetype i = 0; i < n; ++i) {
+              const QString& pcFile = pcFiles.at(multipleFilesPosition(i, n));
+              window.HideProgress();
+              context.pauser.pause(kPauseBeforeFileMs);
+              window.EnableUi(false);
+              window.Repaint();
+              window.ShowFileInfo(kPcFileKind, pcFile);
+              if (!copyToPlayer(context, pcFile)) break;
+              showMaxRate(context, true);
+              context.pauser.pause(kPauseAfterChangeMs);
+              const RetryScope retry(control, kRetryAfterCopy);
+              if (!listAgain(context)) break;
+              show(context);
+            }
           }
         }
-        control.setAutoRefresh(true);
         window.FillFileList();
       },
       [&] {
@@ -90,19 +101,20 @@ void runCopyDragAndDrop(const OperationContext& context, const QStringList& pcFi
       context,
       [&] {
         window.HideProgress();
-        control.setAutoRefresh(false);
+        const AutoRefreshOff listedByHand(control);
         if (!listAgain(context)) return;
         for (const QString& pcFile : pcFiles) {
-          context.pauser.pause(2000);
+          context.pauser.pause(kPauseBeforeFileMs);
           window.EnableUi(false);
           window.Repaint();
           window.ShowFileInfo(kPcFileKind, pcFile);
           if (!copyToPlayer(context, pcFile)) break;
           showMaxRate(context, false);
-          context.pauser.pause(6000);
-          control.setRetry(7);
-          if (!listAgain(context)) break;
-          control.setRetry(0);
+          context.pauser.pause(kPauseAfterChangeMs);
+          {
+            const RetryScope retry(control, kRetryAfterCopy);
+            if (!listAgain(context)) break;
+          }
           show(context);
         }
       },
@@ -110,10 +122,7 @@ void runCopyDragAndDrop(const OperationContext& context, const QStringList& pcFi
         window.ShowMemoryTotals();
         window.FillFileList();
       });
-  guarded(context, [&] {
-    control.setAutoRefresh(true);
-    window.HideProgress();
-  });
+  window.HideProgress();
   finish(context);
 }
 

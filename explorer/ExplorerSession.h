@@ -109,6 +109,7 @@ class ExplorerSession : public QObject, public ExplorerWindow {
   void Repaint() override;
   void listedAgain(bool succeeded) override;
   void setStatusPanel(int panel, const QString& text) override;
+  void showError(const QString& text) override { showStatus(StatusKind::Error, text); }
   void setFileLabels(const QString& name, const QString& size) override;
   void setUiBusy(bool busy) override { uiBusy_.store(busy); }
   double maxRate() const override { return maxRate_.load(); }

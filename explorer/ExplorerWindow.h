@@ -26,6 +26,9 @@ class ExplorerWindow {
 
   // Window state the operations set.
   virtual void setStatusPanel(int panel, const QString& text) = 0;
+  // An error the explorer found itself (a name the player cannot store), shown as the control's
+  // errors are.
+  virtual void showError(const QString& text) = 0;
   virtual void setFileLabels(const QString& name, const QString& size) = 0;
   virtual void setUiBusy(bool busy) = 0;
   virtual double maxRate() const = 0;

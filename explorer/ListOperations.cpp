@@ -21,7 +21,7 @@ void runRefresh(const OperationContext& context) {
         for (int attempt = 0; attempt < 3; ++attempt) {
           found = control.CheckPlayer();
           if (found) break;
-          context.pauser.pause(3000);
+          context.pauser.pause(kPauseAfterFailedCheckMs);
           if (attempt >= 1) window.setSuppressErrors(false);
         }
         window.setSuppressErrors(false);
@@ -42,9 +42,10 @@ void runGetFileInfo(const OperationContext& context) {
   guarded(
       context,
       [&] {
-        control.setRetry(2);
-        if (listAgain(context)) window.FillFileList();
-        control.setRetry(0);
+        {
+          const RetryScope retry(control, kRetryListing);
+          if (listAgain(context)) window.FillFileList();
+        }
         window.ShowMemoryTotals();
       },
       [&] { listAgain(context); });

@@ -152,6 +152,7 @@ void MainWindow::buildMenus() {
   connect(copyToMenu_->addAction(tr("&PC")), &QAction::triggered, this,
           &MainWindow::copyPlayerFilesToPc);
   formatItem_ = fileMenu_->addAction(tr("&Format"), this, &MainWindow::formatMemory);
+  formatItem_->setObjectName(QStringLiteral("itemFormat"));
   fileMenu_->addAction(tr("&Delete"), this, &MainWindow::deleteSelected);
   fileMenu_->addAction(tr("&Stop"), session_.get(), &ExplorerSession::stop);
   refreshItem_ = fileMenu_->addAction(tr("&Refresh"), QKeySequence(Qt::CTRL | Qt::Key_R),

@@ -7,6 +7,7 @@
 #include "OperationBodies.h"
 #include "Pauser.h"
 #include "PlayerControl.h"
+#include "PlayerNames.h"
 #include "TextFormat.h"
 #include "TransferNames.h"
 
@@ -15,7 +16,9 @@ namespace explorer {
 namespace {
 
 // Files of 11 MiB and more take longer to delete, so they get more attempts.
-int32_t deleteRetry(int32_t size) { return size / 1024 / 1024 > 10 ? 5 : 3; }
+int32_t deleteRetry(int32_t size) {
+  return size / 1024 / 1024 > 10 ? kRetryDeleteLarge : kRetryDeleteSmall;
+}
 
 }  // namespace
 
@@ -26,28 +29,29 @@ void runDelete(const OperationContext& context, const QStringList& captions,
   guarded(
       context,
       [&] {
-        control.setAutoRefresh(false);
-        context.pauser.pause(3000);
-        const qsizetype n = std::min(captions.size(), rows.size());
-        for (qsizetype i = 0; i < n; ++i) {
-          context.pauser.pause(2000);
-          // The entries deleted before this one have left the list.
-          const int32_t index = rows.at(i).toInt() - static_cast<int32_t>(i);
-          const int32_t size = control.GetFileSizeInExternalMemory(index);
-          window.setFileLabels(namePart(captions.at(i)),
-                               FormatThousands(size) + QStringLiteral("bytes"));
-          control.setRetry(deleteRetry(size));
-          if (!control.DeleteFileInExternalMemory(captions.at(i))) break;
-          control.setRetry(5);
-          context.pauser.pause(6000);
-          if (!listAgain(context)) break;
-          show(context);
-          control.setRetry(0);
+        {
+          const AutoRefreshOff listedByHand(control);
+          context.pauser.pause(kPauseBeforeBatchMs);
+          const qsizetype n = std::min(captions.size(), rows.size());
+          for (qsizetype i = 0; i < n; ++i) {
+            context.pauser.pause(kPauseBeforeFileMs);
+            // The entries deleted before this one have left the list.
+            const int32_t index = rows.at(i).toInt() - static_cast<int32_t>(i);
+            const int32_t size = control.GetFileSizeInExternalMemory(index);
+            window.setFileLabels(namePart(captions.at(i)),
+                                 FormatThousands(size) + QStringLiteral("bytes"));
+            const RetryScope retry(control, deleteRetry(size));
+            if (!control.DeleteFileInExternalMemory(captions.at(i))) break;
+            control.setRetry(kRetryAfterDelete);
+            context.pauser.pause(kPauseAfterChangeMs);
+            if (!listAgain(context)) break;
+            show(context);
+          }
         }
-        control.setAutoRefresh(true);
-        control.setRetry(5);
-        listAgain(context);
-        control.setRetry(0);
+        {
+          const RetryScope retry(control, kRetryAfterDelete);
+          listAgain(context);
+        }
         window.FillFileList();
       },
       [&] { listAgain(context); });
@@ -65,12 +69,12 @@ void runFormat(const OperationContext& context) {
   guarded(
       context,
       [&] {
-        control.setAutoRefresh(false);
-        if (control.FormatExternalMemory()) window.ShowMemoryTotals();
-        control.setAutoRefresh(true);
-        control.setRetry(2);
+        {
+          const AutoRefreshOff listedByHand(control);
+          if (control.FormatExternalMemory()) window.ShowMemoryTotals();
+        }
+        const RetryScope retry(control, kRetryListing);
         listAgain(context);
-        control.setRetry(0);
       },
       [&] { listAgain(context); });
   guarded(context, [&] { show(context); });
@@ -80,7 +84,12 @@ void runFormat(const OperationContext& context) {
 void runRename(const OperationContext& context, const QString& newName, const QString& oldName) {
   ExplorerWindow& window = context.window;
   guarded(
-      context, [&] { context.control.RenameInExternalMemory(oldName, newName); },
+      context,
+      [&] {
+        if (const QString problem = playerNameProblem(newName); !problem.isEmpty())
+          return window.showError(problem);
+        context.control.RenameInExternalMemory(oldName, newName);
+      },
       [&] { window.setUiBusy(false); });
   guarded(context, [&] {
     window.ShowMemoryTotals();
@@ -96,18 +105,19 @@ void runReplace(const OperationContext& context, const QStringList& captions, in
   guarded(
       context,
       [&] {
-        control.setAutoRefresh(false);
-        if (firstSelectedRow >= 0) {
-          // Dragged upwards, the last name goes first so that the names keep their order.
-          if (dropIndex < firstSelectedRow) {
-            for (auto name = captions.crbegin(); name != captions.crend(); ++name)
-              control.ReplaceInExternalMemory(*name, dropIndex);
-          } else {
-            for (const QString& name : captions) control.ReplaceInExternalMemory(name, dropIndex);
+        {
+          const AutoRefreshOff listedByHand(control);
+          if (firstSelectedRow >= 0) {
+            // Dragged upwards, the last name goes first so that the names keep their order.
+            if (dropIndex < firstSelectedRow) {
+              for (auto name = captions.crbegin(); name != captions.crend(); ++name)
+                control.ReplaceInExternalMemory(*name, dropIndex);
+            } else {
+              for (const QString& name : captions) control.ReplaceInExternalMemory(name, dropIndex);
+            }
+            context.pauser.pause(kPauseAfterTransferMs);
           }
-          context.pauser.pause(3000);
         }
-        control.setAutoRefresh(true);
         listAgain(context);
       },
       [&] { window.setUiBusy(false); });

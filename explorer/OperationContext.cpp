@@ -10,6 +10,36 @@
 
 namespace explorer {
 
+namespace {
+
+// A property put in a destructor: a fault is logged, never thrown out of it.
+template <class Put>
+void putQuietly(const char* what, Put put) {
+  try {
+    put();
+  } catch (const std::exception& error) {
+    qWarning("explorer: restoring %s: %s", what, error.what());
+  }
+}
+
+}  // namespace
+
+RetryScope::RetryScope(PlayerControl& control, int32_t retry) : control_(control) {
+  control_.setRetry(retry);
+}
+
+RetryScope::~RetryScope() {
+  putQuietly("Retry", [this] { control_.setRetry(kNoRetry); });
+}
+
+AutoRefreshOff::AutoRefreshOff(PlayerControl& control) : control_(control) {
+  control_.setAutoRefresh(false);
+}
+
+AutoRefreshOff::~AutoRefreshOff() {
+  putQuietly("AutoRefresh", [this] { control_.setAutoRefresh(true); });
+}
+
 bool listAgain(const OperationContext& context) {
   const bool listed = context.control.RefreshExternalMemory();
   context.window.listedAgain(listed);

@@ -3,6 +3,7 @@
 // showing, the finish step and the exception guard.
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 namespace explorer {
@@ -19,6 +20,52 @@ struct OperationContext {
   OperationState& state;
   // The operation's name, for the log line of a swallowed exception.
   const char* name;
+};
+
+// The fixed pauses of the choreography, in milliseconds.
+// Before the loop of a multi-file copy and of a delete: the player settles after the listing.
+inline constexpr int32_t kPauseBeforeBatchMs = 3000;
+// Before each file of a batch.
+inline constexpr int32_t kPauseBeforeFileMs = 2000;
+// After a file is copied to the player or deleted, before listing again: the player writes its
+// directory meanwhile.
+inline constexpr int32_t kPauseAfterChangeMs = 6000;
+// After each copy to the PC and after a move.
+inline constexpr int32_t kPauseAfterTransferMs = 3000;
+// After a check that found no player.
+inline constexpr int32_t kPauseAfterFailedCheckMs = 3000;
+
+// The control's Retry counts the operations set around their calls.
+inline constexpr int32_t kNoRetry = 0;
+inline constexpr int32_t kRetryListing = 2;
+inline constexpr int32_t kRetryDeleteSmall = 3;
+inline constexpr int32_t kRetryDeleteLarge = 5;
+inline constexpr int32_t kRetryAfterDelete = 5;
+inline constexpr int32_t kRetryAfterCopy = 7;
+
+// Sets the control's Retry for a scope; it is 0 again when the scope ends, however it ends.
+class RetryScope {
+ public:
+  RetryScope(PlayerControl& control, int32_t retry);
+  ~RetryScope();
+  RetryScope(const RetryScope&) = delete;
+  RetryScope& operator=(const RetryScope&) = delete;
+
+ private:
+  PlayerControl& control_;
+};
+
+// Turns the control's AutoRefresh off for a scope (the operation lists when it chooses); it is on
+// again when the scope ends, however it ends.
+class AutoRefreshOff {
+ public:
+  explicit AutoRefreshOff(PlayerControl& control);
+  ~AutoRefreshOff();
+  AutoRefreshOff(const AutoRefreshOff&) = delete;
+  AutoRefreshOff& operator=(const AutoRefreshOff&) = delete;
+
+ private:
+  PlayerControl& control_;
 };
 
 inline const QString kRunningText = QStringLiteral("Running...");

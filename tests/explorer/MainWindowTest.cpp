@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QtTest>
@@ -37,7 +38,10 @@ namespace {
 // A running explorer: the control with the given files already on the card, then the window,
 // shown, with its start-up refresh finished.
 struct Explorer {
-  explicit Explorer(const std::vector<std::pair<QString, qint64>>& cardFiles = {}) {
+  // A write-protected card is protected after the files are on it: the simulated player reads
+  // its tab when it is first opened.
+  explicit Explorer(const std::vector<std::pair<QString, qint64>>& cardFiles = {},
+                    bool protectedCard = false) {
     QString error;
     control = PlayerControl::create(&error);
     if (!control) qFatal("no control: %s", qPrintable(error));
@@ -46,6 +50,13 @@ struct Explorer {
       for (const auto& [name, size] : cardFiles)
         if (!control->CopyToExternalMemory(rig.makePcFile(name, size), name))
           qFatal("could not put %s on the card", qPrintable(name));
+    }
+    if (protectedCard) {
+      control.reset();
+      QFile tab(rig.path(QStringLiteral("player/card.protected")));
+      if (!tab.open(QIODevice::WriteOnly)) qFatal("could not protect the card");
+      control = PlayerControl::create(&error);
+      if (!control) qFatal("no control: %s", qPrintable(error));
     }
     window = std::make_unique<MainWindow>(*control, pauser);
   }
@@ -509,6 +520,133 @@ class MainWindowTest : public QObject {
     e.clickRow(1);
     QTRY_VERIFY(e.window->session().uiBusy());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  }
+
+  void errorsKeepTheirOwnReason_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("protectedCard");
+    QTest::addColumn<QString>("reason");
+    const QString protection = QStringLiteral("Write protection is detected.");
+    QTest::newRow("a name the code page lacks")
+        << "copy 노래.mp3" << false << QStringLiteral("'노'");
+    QTest::newRow("write-protected card: copy") << "copy NEW.MP3" << true << protection;
+    QTest::newRow("write-protected card: delete") << "delete" << true << protection;
+    QTest::newRow("write-protected card: rename") << "rename RENAMED.MP3" << true << protection;
+    QTest::newRow("rename to a name on the card")
+        << "rename OTHER.MP3" << false << QStringLiteral("exists");
+  }
+  void errorsKeepTheirOwnReason() {
+    QFETCH(QString, action);
+    QFETCH(bool, protectedCard);
+    QFETCH(QString, reason);
+    Explorer e({{QStringLiteral("KEEP.MP3"), 3000}, {QStringLiteral("OTHER.MP3"), 2000}},
+               protectedCard);
+    e.showAndSettle();
+    PanelRecord record(*e.window);
+    const QString argument = action.section(u' ', 1);
+    if (action.startsWith(QLatin1String("copy"))) {
+      e.rig.makePcFile(argument, 5000);
+      DialogAnswerer answerer(e.rig.path(QStringLiteral("pc")), argument);
+      e.click("btnCopyToFlash");
+      e.settle();
+    } else if (action == QLatin1String("delete")) {
+      e.clickRow(0);
+      e.click("btnDelete");
+      e.settle();
+    } else {
+      e.clickRow(0);
+      QTest::keyClick(e.view(), Qt::Key_F2);
+      auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      QVERIFY(editor);
+      editor->setText(argument);
+      QTest::keyClick(editor, Qt::Key_Return);
+      // Enter ends the edit on the next turn of the loop; the rename starts then.
+      QTRY_VERIFY(!record.texts().isEmpty());
+      e.settle();
+    }
+    qInfo("panel 0 showed: %s", qPrintable(record.texts().join(QStringLiteral(" | "))));
+    QVERIFY2(e.window->statusPanelText(0).contains(reason),
+             qPrintable(e.window->statusPanelText(0)));
+    QCOMPARE(e.cardNames(),
+             (QStringList{QStringLiteral("KEEP.MP3"), QStringLiteral("OTHER.MP3")}));
+  }
+
+  void listAndTotalsFollowEveryCopy() {
+    Explorer e({{QStringLiteral("KEEP.MP3"), 3000}});
+    e.showAndSettle();
+    // One file chosen: the list and the totals show it without a Refresh.
+    e.rig.makePcFile(QStringLiteral("ONE.MP3"), 5000);
+    {
+      DialogAnswerer answerer(e.rig.path(QStringLiteral("pc")), QStringLiteral("ONE.MP3"));
+      e.click("btnCopyToFlash");
+      e.settle();
+    }
+    QCOMPARE(e.window->fileList().count(), 2);
+    QCOMPARE(e.label("lTotalFiles"), QStringLiteral("2 files listed"));
+    // Several chosen: as many rows as files listed.
+    QStringList typed;
+    for (const char* name : {"TWO.MP3", "THREE.MP3", "FOUR.MP3"}) {
+      e.rig.makePcFile(QString::fromLatin1(name), 4000);
+      typed << QStringLiteral("\"%1\"").arg(QString::fromLatin1(name));
+    }
+    {
+      DialogAnswerer answerer(e.rig.path(QStringLiteral("pc")), typed.join(u' '));
+      e.click("btnCopyToFlash");
+      e.settle();
+    }
+    QCOMPARE(e.window->fileList().count(), 5);
+    QCOMPARE(e.label("lTotalFiles"), QStringLiteral("5 files listed"));
+    const QString free = e.label("lAvailableFreeSpace");
+
+    // Stop while the Refresh lists: the list and the totals stay as they were read before.
+    bool stopped = false;
+    connect(
+        &e.window->session(), &explorer::ExplorerSession::statusChanged, this,
+        [&](int panel, const QString& text) {
+          if (panel == 0 && text == QLatin1String("Request file information...") && !stopped) {
+            stopped = true;
+            e.control->Stop();
+          }
+        },
+        Qt::DirectConnection);
+    e.click("btnRefresh");
+    e.settle();
+    QVERIFY(stopped);
+    QCOMPARE(e.window->fileList().count(), 5);
+    QCOMPARE(e.label("lTotalFiles"), QStringLiteral("5 files listed"));
+    QCOMPARE(e.label("lAvailableFreeSpace"), free);
+  }
+
+  void stopDuringAFormatSaysItWillFinish() {
+    Explorer e({{QStringLiteral("GONE.MP3"), 3000}});
+    e.showAndSettle();
+    PanelRecord record(*e.window);
+    // The user confirms the warning, then presses Stop while the player formats.
+    QTimer confirm;
+    connect(&confirm, &QTimer::timeout, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      confirm.stop();
+      box->button(QMessageBox::Ok)->click();
+    });
+    confirm.start(5);
+    bool pressed = false;
+    connect(
+        &e.window->session(), &explorer::ExplorerSession::statusChanged, this,
+        [&](int panel, const QString&) {
+          if (panel != 0 || pressed || !e.window->operations().busy()) return;
+          pressed = true;
+          QMetaObject::invokeMethod(e.window.get(), [&] { e.click("btnStop"); });
+        },
+        Qt::DirectConnection);
+    e.window->findChild<QAction*>(QStringLiteral("itemFormat"))->trigger();
+    e.settle();
+    QVERIFY(pressed);
+    QVERIFY2(!record.texts().contains(QStringLiteral("Broken by user")),
+             qPrintable(record.texts().join(u'|')));
+    QVERIFY(record.texts().contains(QStringLiteral("A format cannot be stopped; it will finish.")));
+    QCOMPARE(e.cardNames(), QStringList());
+    QCOMPARE(e.window->fileList().count(), 0);
   }
 
   void withoutPlayerOnlyTheThirdChecksErrorsAreShown() {

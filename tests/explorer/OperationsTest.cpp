@@ -530,10 +530,12 @@ class OperationsTest : public QObject {
     const QString waiting = QStringLiteral("panel 1: Waiting...");
     QTest::newRow("list refresh: the totals are skipped")
         << QStringLiteral("refresh list") << QStringLiteral("FillFileList") << true
-        << QStringList{QStringLiteral("EnableUi on"), waiting, QStringLiteral("UiBusy 0")};
+        << QStringList{QStringLiteral("listed"), QStringLiteral("EnableUi on"), waiting,
+                       QStringLiteral("UiBusy 0")};
     QTest::newRow("chosen files: listed and shown again")
         << QStringLiteral("chosen") << QStringLiteral("ShowFileInfo") << true
-        << QStringList{QStringLiteral("FillFileList"),
+        << QStringList{QStringLiteral("listed"),
+                       QStringLiteral("FillFileList"),
                        QStringLiteral("ShowMemoryTotals"),
                        QStringLiteral("HideProgress"),
                        QStringLiteral("EnableUi on"),
@@ -549,7 +551,8 @@ class OperationsTest : public QObject {
                        QStringLiteral("UiBusy 0")};
     QTest::newRow("one file: panel and UiBusy stay")
         << QStringLiteral("single") << QStringLiteral("ShowFileInfo") << true
-        << QStringList{QStringLiteral("FillFileList"), QStringLiteral("EnableUi on")};
+        << QStringList{QStringLiteral("listed"), QStringLiteral("FillFileList"),
+                       QStringLiteral("EnableUi on")};
     QTest::newRow("to the PC: totals and finish")
         << QStringLiteral("to pc") << QStringLiteral("ShowFileInfo") << true
         << QStringList{QStringLiteral("ShowMemoryTotals"), QStringLiteral("HideProgress"),

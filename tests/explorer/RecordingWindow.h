@@ -52,6 +52,7 @@ class RecordingWindow final : public explorer::ExplorerWindow {
     }
     note(QStringLiteral("panel %1: %2").arg(panel).arg(text));
   }
+  void showError(const QString& text) override { note(QStringLiteral("error ") + text); }
   void setFileLabels(const QString& name, const QString& size) override {
     note(QStringLiteral("labels %1 %2").arg(name, size));
   }
