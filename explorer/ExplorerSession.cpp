@@ -243,8 +243,8 @@ void ExplorerSession::showStatus(StatusKind kind, const QString& text) {
   emit statusChanged(0, text);
 }
 
-void ExplorerSession::progressEvent(int32_t current, int32_t total, double bps,
-                                    const QString& what, bool limitRate) {
+void ExplorerSession::progressEvent(int32_t current, int32_t total, double bps, const QString& what,
+                                    bool limitRate) {
   int shown = 0;
   if (current > 0 && total != 0)
     shown = static_cast<int>(std::min<int64_t>(ProgressPanel::kImages,

@@ -1,7 +1,8 @@
 #pragma once
-// What the background operations may do to the window, through the explorer's session. Every routine may be called from any
-// thread: it reads the control on the calling thread and hands the widget changes to the window
-// thread as queued calls, in the order they are issued, without waiting for them.
+// What the background operations may do to the window, through the explorer's session. Every
+// routine may be called from any thread: it reads the control on the calling thread and hands the
+// widget changes to the window thread as queued calls, in the order they are issued, without
+// waiting for them.
 
 #include <QString>
 

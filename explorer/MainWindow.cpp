@@ -2,13 +2,13 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
-#include <QCloseEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -116,12 +116,9 @@ void MainWindow::buildActions() {
     a->setToolTip(text);
     return a;
   };
-  refreshButton_ =
-      action(tr("%s"), QStringLiteral("btnRefresh"), ToolIcon::Refresh);
-  copyToPcButton_ =
-      action(tr("%s"), QStringLiteral("btnCopyToPC"), ToolIcon::CopyToPc);
-  copyToPlayerButton_ = action(tr("%s"),
-                               QStringLiteral("btnCopyToFlash"), ToolIcon::CopyToPlayer);
+  refreshButton_ = action(tr("%s"), QStringLiteral("btnRefresh"), ToolIcon::Refresh);
+  copyToPcButton_ = action(tr("%s"), QStringLiteral("btnCopyToPC"), ToolIcon::CopyToPc);
+  copyToPlayerButton_ = action(tr("%s"), QStringLiteral("btnCopyToFlash"), ToolIcon::CopyToPlayer);
   stopButton_ = action(tr("%s"), QStringLiteral("btnStop"), ToolIcon::Stop);
   // The one key that stops, also while the menus are disabled during an operation.
   stopButton_->setShortcut(Qt::Key_Escape);

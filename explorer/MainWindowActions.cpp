@@ -30,9 +30,8 @@ void MainWindow::bindUserActions() {
   // Nothing was started: the list is free again.
   connect(fileList_, &FileListView::renameCancelled, session, &ExplorerSession::renameCancelled);
   connect(fileList_, &FileListView::dragOverRow, this, [this](int row) { dropIndex_ = row; });
-  connect(fileList_, &FileListView::internalDropped, this, [this] {
-    session_->move(selectedNames(), fileList_->firstSelectedRow(), dropIndex_);
-  });
+  connect(fileList_, &FileListView::internalDropped, this,
+          [this] { session_->move(selectedNames(), fileList_->firstSelectedRow(), dropIndex_); });
   connect(fileList_, &FileListView::contextMenuRequested, this,
           [this](const QPoint& position) { popupMenu_->popup(position); });
   fileList_->setOnShellDrop([session](const QStringList& files) { session->copyDropped(files); });

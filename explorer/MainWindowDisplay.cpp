@@ -54,12 +54,10 @@ void MainWindow::bindSession() {
       session, &ExplorerSession::progressShown, this,
       [this](int images) { progress_->showFirst(images); }, queued);
   connect(
-      session, &ExplorerSession::progressHidden, this, [this] { progress_->hideImages(); },
-      queued);
+      session, &ExplorerSession::progressHidden, this, [this] { progress_->hideImages(); }, queued);
   connect(
       session, &ExplorerSession::repaintWanted, this, [this] { repaint(); }, queued);
-  connect(session, &ExplorerSession::controlMessage, this, &MainWindow::showControlMessage,
-          queued);
+  connect(session, &ExplorerSession::controlMessage, this, &MainWindow::showControlMessage, queued);
   session->setSaveDialog([this](const QString& suggested) { return askSaveTarget(suggested); });
 }
 

@@ -4,9 +4,9 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -369,8 +369,8 @@ class MainWindowTest : public QObject {
     QStringList songs;
     for (int i = 0; i < 10; ++i) songs << QStringLiteral("Track %1.mp3").arg(i, 2, 10, QChar(u'0'));
     songs << QStringLiteral("LOUD.MP3") << QStringLiteral("Old.mp2") << QStringLiteral("Tune.sm3");
-    for (const QString& name : songs + QStringList{QStringLiteral("notes.txt"),
-                                                   QStringLiteral("voice.sc4")}) {
+    for (const QString& name :
+         songs + QStringList{QStringLiteral("notes.txt"), QStringLiteral("voice.sc4")}) {
       QFile file(folder + u'/' + name);
       QVERIFY(file.open(QIODevice::WriteOnly));
     }
@@ -567,8 +567,7 @@ class MainWindowTest : public QObject {
     qInfo("panel 0 showed: %s", qPrintable(record.texts().join(QStringLiteral(" | "))));
     QVERIFY2(e.window->statusPanelText(0).contains(reason),
              qPrintable(e.window->statusPanelText(0)));
-    QCOMPARE(e.cardNames(),
-             (QStringList{QStringLiteral("KEEP.MP3"), QStringLiteral("OTHER.MP3")}));
+    QCOMPARE(e.cardNames(), (QStringList{QStringLiteral("KEEP.MP3"), QStringLiteral("OTHER.MP3")}));
   }
 
   void listAndTotalsFollowEveryCopy() {

@@ -534,12 +534,9 @@ class OperationsTest : public QObject {
                        QStringLiteral("UiBusy 0")};
     QTest::newRow("chosen files: listed and shown again")
         << QStringLiteral("chosen") << QStringLiteral("ShowFileInfo") << true
-        << QStringList{QStringLiteral("listed"),
-                       QStringLiteral("FillFileList"),
-                       QStringLiteral("ShowMemoryTotals"),
-                       QStringLiteral("HideProgress"),
-                       QStringLiteral("EnableUi on"),
-                       waiting,
+        << QStringList{QStringLiteral("listed"),           QStringLiteral("FillFileList"),
+                       QStringLiteral("ShowMemoryTotals"), QStringLiteral("HideProgress"),
+                       QStringLiteral("EnableUi on"),      waiting,
                        QStringLiteral("UiBusy 0")};
     QTest::newRow("dropped files: anything thrown")
         << QStringLiteral("dropped") << QStringLiteral("ShowFileInfo") << false
