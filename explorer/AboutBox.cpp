@@ -64,7 +64,7 @@ QString versionLine(const QString& prefix, const QString& version) {
 AboutBox::AboutBox(PlayerControl& control, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       control_(control) {
-  setWindowTitle(QStringLiteral("About Voxa Explore"));
+  setWindowTitle(tr("About Voxa Explore"));
   setFixedSize(kAboutPictureSize);
 
   auto* picture = new PictureView([this] { pictureClicked(); }, this);
@@ -85,8 +85,8 @@ void AboutBox::armCloseTimer() { closeTimer_->start(); }
 
 void AboutBox::showEvent(QShowEvent* event) {
   labelVersion_->setText(QStringLiteral("(Build 2002.04.23)"));
-  lPlayer_->setText(versionLine(QStringLiteral("Player : v"), control_.PlayerVersion()));
-  lStation_->setText(versionLine(QStringLiteral("Docking Station : v"), control_.StationVersion()));
+  lPlayer_->setText(versionLine(tr("Player : v"), control_.PlayerVersion()));
+  lStation_->setText(versionLine(tr("Docking Station : v"), control_.StationVersion()));
   if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
   QDialog::showEvent(event);

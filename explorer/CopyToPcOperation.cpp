@@ -33,8 +33,12 @@ void runCopyToPc(const OperationContext& context, const QStringList& captions) {
   ExplorerWindow& window = context.window;
   guarded(context, [&] {
     QString folder;
+    const int n = static_cast<int>(captions.size());
+    int number = 0;
+    int copied = 0;
     for (const QString& name : captions) {
       window.EnableUi(false);
+      window.fileBegins(++number, n);
       window.ShowFileInfo(kPlayerFileKind, name);
       const QString pcName = safePcFileName(name);
       QString target;
@@ -54,9 +58,11 @@ void runCopyToPc(const OperationContext& context, const QStringList& captions) {
         if (!existedBefore && existsOnPc(target)) QFile::remove(target);
         break;
       }
+      ++copied;
       showMaxRate(context, false);
       context.pauser.pause(kPauseAfterTransferMs);
     }
+    window.batchEnded(ExplorerWindow::Batch::CopyToPc, copied, n);
   });
   guarded(context, [&] {
     window.ShowMemoryTotals();

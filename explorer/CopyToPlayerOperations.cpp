@@ -61,20 +61,23 @@ void runCopyMultipleFiles(const OperationContext& context, const QStringList& pc
   guarded(
       context,
       [&] {
+        const int n = static_cast<int>(pcFiles.size());
+        int copied = 0;
         {
           const AutoRefreshOff listedByHand(control);
           if (listAgain(context)) {
             window.FillFileList();
             context.pauser.pause(kPauseBeforeBatchMs);
-            const qsizetype n = pcFiles.size();
-            for (qsizetype i = 0; i < n; ++i) {
+            for (int i = 0; i < n; ++i) {
               const QString& pcFile = pcFiles.at(multipleFilesPosition(i, n));
               window.HideProgress();
               context.pauser.pause(kPauseBeforeFileMs);
               window.EnableUi(false);
               window.Repaint();
+              window.fileBegins(i + 1, n);
               window.ShowFileInfo(kPcFileKind, pcFile);
               if (!copyToPlayer(context, pcFile)) break;
+              ++copied;
               showMaxRate(context, true);
               context.pauser.pause(kPauseAfterChangeMs);
               const RetryScope retry(control, kRetryAfterCopy);
@@ -84,6 +87,7 @@ void runCopyMultipleFiles(const OperationContext& context, const QStringList& pc
           }
         }
         window.FillFileList();
+        window.batchEnded(ExplorerWindow::Batch::CopyToPlayer, copied, n);
       },
       [&] {
         listAgain(context);
@@ -103,12 +107,16 @@ void runCopyDragAndDrop(const OperationContext& context, const QStringList& pcFi
         window.HideProgress();
         const AutoRefreshOff listedByHand(control);
         if (!listAgain(context)) return;
+        const int n = static_cast<int>(pcFiles.size());
+        int copied = 0;
         for (const QString& pcFile : pcFiles) {
           context.pauser.pause(kPauseBeforeFileMs);
           window.EnableUi(false);
           window.Repaint();
+          window.fileBegins(copied + 1, n);
           window.ShowFileInfo(kPcFileKind, pcFile);
           if (!copyToPlayer(context, pcFile)) break;
+          ++copied;
           showMaxRate(context, false);
           context.pauser.pause(kPauseAfterChangeMs);
           {
@@ -117,6 +125,7 @@ void runCopyDragAndDrop(const OperationContext& context, const QStringList& pcFi
           }
           show(context);
         }
+        window.batchEnded(ExplorerWindow::Batch::CopyToPlayer, copied, n);
       },
       [&] {
         window.ShowMemoryTotals();

@@ -20,6 +20,8 @@ constexpr int32_t kErrorSameFileExists = 47;
 constexpr int32_t kErrorPortUnstable = 35;
 // Rates from this figure up are not shown: they come from transfers too short to measure.
 constexpr double kShownRateLimit = 102400;
+// A transfer's time left is shown once it has run this long, so that the estimate means something.
+constexpr double kTimeLeftAfterSeconds = 2;
 // How often files handed over during an operation look for its end.
 constexpr int kPendingFilesPollMs = 200;
 // How often an operation waiting for the save dialog looks whether the session is closing.
@@ -177,7 +179,7 @@ void ExplorerSession::move(const QStringList& names, int firstSelectedRow, int d
 
 void ExplorerSession::userActs() {
   std::lock_guard lock(statusMutex_);
-  errorHeld_ = false;
+  held_ = Held::Nothing;
 }
 
 // The control's events.
@@ -224,7 +226,7 @@ void ExplorerSession::myVoxaMessageBox(const QString& text, const QString& capti
   if (!shownMessages_.contains(text)) {
     shownMessages_.insert(text);
     emit controlMessage(text, caption);
-  } else if (!errorHeld_) {
+  } else if (held_ == Held::Nothing) {
     const QString line = caption.isEmpty() ? text : caption + QStringLiteral(": ") + text;
     emit statusChanged(0, line);
   }
@@ -236,10 +238,23 @@ void ExplorerSession::showStatus(StatusKind kind, const QString& text) {
   if (closing_) return;
   // The first error of what the user started stays readable until the user acts again: the
   // control's later texts ("STOPPED...", "Ready...") and the errors that follow from the first
-  // would hide the reason.
-  if (kind != StatusKind::User && errorHeld_) return;
-  if (kind == StatusKind::Error) errorHeld_ = true;
-  if (kind == StatusKind::User) errorHeld_ = false;
+  // would hide the reason. A batch's summary stays likewise, unless an error comes.
+  switch (kind) {
+    case StatusKind::User:
+      held_ = Held::Nothing;
+      break;
+    case StatusKind::Error:
+      if (held_ == Held::Error) return;
+      held_ = Held::Error;
+      break;
+    case StatusKind::Summary:
+      if (held_ == Held::Error) return;
+      held_ = Held::Summary;
+      break;
+    case StatusKind::Message:
+      if (held_ != Held::Nothing) return;
+      break;
+  }
   emit statusChanged(0, text);
 }
 
@@ -250,6 +265,7 @@ void ExplorerSession::progressEvent(int32_t current, int32_t total, double bps, 
     shown = static_cast<int>(std::min<int64_t>(ProgressPanel::kImages,
                                                int64_t{ProgressPanel::kImages} * current / total));
   if (!closing_) emit progressShown(shown);
+  const QString whereAndWhen = batchAndTimeLeft(current, total);
   if (limitRate && bps >= kShownRateLimit) return;
   // A link that measures no rate reports 0: "0 kbps" would only mislead.
   if (bps > 0) {
@@ -260,7 +276,59 @@ void ExplorerSession::progressEvent(int32_t current, int32_t total, double bps, 
     // The job's highest rate follows the current one, so that the two never disagree.
     setStatusPanel(2, QStringLiteral("MAX ") + rateText(std::max(highest, bps)));
   }
-  showStatus(StatusKind::Message, FormatThousands(current) + what);
+  showStatus(StatusKind::Message, FormatThousands(current) + what + whereAndWhen);
+}
+
+QString ExplorerSession::batchAndTimeLeft(int32_t current, int32_t total) {
+  std::lock_guard lock(progressMutex_);
+  const auto now = std::chrono::steady_clock::now();
+  // A count that starts again is the next transfer.
+  if (lastCurrent_ < 0 || current < lastCurrent_) transferStart_ = now;
+  lastCurrent_ = current;
+  QString text;
+  if (batchCount_ > 1) text += tr(", file %1 of %2").arg(batchNumber_).arg(batchCount_);
+  const auto elapsed = std::chrono::duration<double>(now - transferStart_).count();
+  if (elapsed >= kTimeLeftAfterSeconds && current > 0 && total > current) {
+    const auto left = static_cast<int64_t>(elapsed * (total - current) / current + 0.5);
+    text += left >= 120 ? tr(", about %1 minutes left").arg(left / 60)
+                        : tr(", about %1 seconds left").arg(std::max<int64_t>(left, 2));
+  }
+  return text;
+}
+
+void ExplorerSession::fileBegins(int number, int count) {
+  std::lock_guard lock(progressMutex_);
+  batchNumber_ = number;
+  batchCount_ = count;
+  lastCurrent_ = -1;
+}
+
+void ExplorerSession::batchEnded(Batch batch, int done, int count) {
+  {
+    std::lock_guard lock(progressMutex_);
+    batchNumber_ = batchCount_ = 0;
+  }
+  // The plural is spelled out: the program runs without a translator for English.
+  QString text;
+  switch (batch) {
+    case Batch::CopyToPlayer:
+      text = done != count ? tr("%1 of %2 files copied to the player").arg(done).arg(count)
+             : count == 1  ? tr("1 file copied to the player")
+                           : tr("%1 files copied to the player").arg(count);
+      break;
+    case Batch::CopyToPc:
+      text = done != count ? tr("%1 of %2 files copied to the PC").arg(done).arg(count)
+             : count == 1  ? tr("1 file copied to the PC")
+                           : tr("%1 files copied to the PC").arg(count);
+      break;
+    case Batch::Delete:
+      text = done != count ? tr("%1 of %2 files deleted").arg(done).arg(count)
+             : count == 1  ? tr("1 file deleted")
+                           : tr("%1 files deleted").arg(count);
+      break;
+  }
+  // An error of the batch stays in front of its summary.
+  showStatus(StatusKind::Summary, text);
 }
 
 // The window routines.

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -108,6 +109,8 @@ class ExplorerSession : public QObject, public ExplorerWindow {
   void ShowFileInfo(const QString& kind, const QString& name) override;
   void Repaint() override;
   void listedAgain(bool succeeded) override;
+  void fileBegins(int number, int count) override;
+  void batchEnded(Batch batch, int done, int count) override;
   void setStatusPanel(int panel, const QString& text) override;
   void showError(const QString& text) override { showStatus(StatusKind::Error, text); }
   void setFileLabels(const QString& name, const QString& size) override;
@@ -133,11 +136,14 @@ class ExplorerSession : public QObject, public ExplorerWindow {
   void controlMessage(const QString& text, const QString& caption);
 
  private:
-  // Where a text for panel 0 comes from: an error stays until the user acts again.
-  enum class StatusKind { Error, Message, User };
+  // Where a text for panel 0 comes from. An error, and less firmly a batch's summary, stays until
+  // the user acts again: the control's later texts would hide it.
+  enum class StatusKind { Error, Summary, Message, User };
   void showStatus(StatusKind kind, const QString& text);
   void progressEvent(int32_t current, int32_t total, double bps, const QString& what,
                      bool limitRate);
+  // ", file 2 of 5, about 12 seconds left": where a transfer stands, as far as is known.
+  QString batchAndTimeLeft(int32_t current, int32_t total);
   bool onSessionThread() const;
   void copyPendingFiles();
 
@@ -157,13 +163,21 @@ class ExplorerSession : public QObject, public ExplorerWindow {
   MemoryTotals totals_;
   bool listingReadable_ = true;
 
-  // Panel 0: whether it holds an error the user has not acted upon yet, and the texts of the
-  // control's message boxes shown so far.
+  // Panel 0: what it holds until the user acts (a summary gives way to an error, an error to
+  // nothing), and the texts of the control's message boxes shown so far.
+  enum class Held { Nothing, Summary, Error };
   std::mutex statusMutex_;
-  bool errorHeld_ = false;
+  Held held_ = Held::Nothing;
   QSet<QString> shownMessages_;
 
   // Files handed over while an operation ran, and the timer that looks for the end of it.
+  // The batch under way and the transfer's start, for "file 2 of 5" and the time left.
+  std::mutex progressMutex_;
+  int batchNumber_ = 0;
+  int batchCount_ = 0;
+  std::chrono::steady_clock::time_point transferStart_;
+  int32_t lastCurrent_ = -1;
+
   QStringList pendingFiles_;
   QTimer* pendingTimer_ = nullptr;
   std::function<QString(const QString&)> saveDialog_;

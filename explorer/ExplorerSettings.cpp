@@ -117,6 +117,16 @@ QString readInitialDir() {
   return openSettings().value(kSection + QStringLiteral("InitialDir")).toString();
 }
 
+bool readConfirmChanges() {
+  return openSettings().value(kSection + QStringLiteral("ConfirmChanges"), 1).toInt() != 0;
+}
+
+void writeConfirmChanges(bool confirm) {
+  QSettings settings = openSettings();
+  settings.setValue(kSection + QStringLiteral("ConfirmChanges"), confirm ? 1 : 0);
+  settings.sync();
+}
+
 QString readHelpAddress(const QString& key) {
   return openSettings().value(QStringLiteral("Help/") + key).toString().trimmed();
 }

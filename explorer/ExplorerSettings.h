@@ -22,6 +22,9 @@ void loadCommunicationSettings(PlayerControl& control);
 void saveCommunicationSettings(PlayerControl& control);
 
 QString readInitialDir();
+// Whether a delete or a format asks first ("ConfirmChanges", on unless the file says 0).
+bool readConfirmChanges();
+void writeConfirmChanges(bool confirm);
 // The address of a site of the Help menu (section "Help": ProductSite, MusicPortal, MakerSite);
 // empty when the file names none.
 QString readHelpAddress(const QString& key);

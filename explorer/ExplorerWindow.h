@@ -25,6 +25,12 @@ class ExplorerWindow {
   // a listing to read, so the window keeps showing what it read before.
   virtual void listedAgain(bool succeeded) = 0;
 
+  // A batch of files: file number (from 1) of count begins; the batch ended with done of its
+  // count files gone through.
+  enum class Batch { CopyToPlayer, CopyToPc, Delete };
+  virtual void fileBegins(int number, int count) = 0;
+  virtual void batchEnded(Batch batch, int done, int count) = 0;
+
   // Window state the operations set.
   virtual void setStatusPanel(int panel, const QString& text) = 0;
   // An error the explorer found itself (a name the player cannot store), shown as the control's

@@ -66,8 +66,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
 
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal) return {};
-  if (role == Qt::DisplayRole)
-    return section == CaptionColumn ? QStringLiteral("File name") : QStringLiteral("Size");
+  if (role == Qt::DisplayRole) return section == CaptionColumn ? tr("File name") : tr("Size");
   if (role == Qt::TextAlignmentRole && section == SizeColumn)
     return QVariant(Qt::AlignRight | Qt::AlignVCenter);
   return {};

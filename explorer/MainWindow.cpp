@@ -277,10 +277,12 @@ void MainWindow::buildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setSizeGripEnabled(false);
   const int widths[3] = {0, 114, 50};
+  const QString accessibleNames[3] = {tr("Message"), tr("Transfer rate"), tr("Highest rate")};
   for (int i = 0; i < 3; ++i) {
     // Panel 0 takes what the rate panels leave and cuts a long message with an ellipsis.
     panels_[i] = i == 0 ? new ElidedLabel(Qt::ElideRight, bar) : new QLabel(bar);
     panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    panels_[i]->setAccessibleName(accessibleNames[i]);
     // At least the widths of the design; a longer rate text widens its panel instead of being cut.
     if (widths[i] > 0) panels_[i]->setMinimumWidth(widths[i]);
     if (i == 2) panels_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "ExplorerSettings.h"
 #include "FileListView.h"
 #include "MainWindow.h"
 
@@ -55,16 +56,30 @@ void MainWindow::copyPcFilesToPlayer() {
 void MainWindow::copyPlayerFilesToPc() { session_->copyToPc(selectedNames()); }
 
 void MainWindow::deleteSelected() {
-  session_->deleteFiles(selectedNames(), fileList_->selectedRows());
+  const QStringList names = selectedNames();
+  if (session_->busy() || names.isEmpty()) return;
+  if (readConfirmChanges()) {
+    const QString question =
+        names.size() == 1
+            ? tr("Delete \"%1\" from the player's card?").arg(names.first())
+            : tr("Delete the %1 selected files from the player's card?").arg(names.size());
+    if (QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes)
+      return;
+  }
+  session_->deleteFiles(names, fileList_->selectedRows());
 }
 
 void MainWindow::formatMemory() {
-  const auto answer =
-      QMessageBox::warning(this, windowTitle(),
-                           tr("Formatting will destroy all files in the external memory.\r\n\r\n"
-                              "Are you sure you want to continue?"),
-                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
-  if (answer == QMessageBox::Ok) session_->format();
+  if (readConfirmChanges()) {
+    const auto answer =
+        QMessageBox::warning(this, windowTitle(),
+                             tr("Formatting will destroy all files in the external memory.\r\n\r\n"
+                                "Are you sure you want to continue?"),
+                             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok) return;
+  }
+  session_->format();
 }
 
 void MainWindow::chooseFont() {

@@ -29,12 +29,14 @@ void runDelete(const OperationContext& context, const QStringList& captions,
   guarded(
       context,
       [&] {
+        const int n = static_cast<int>(std::min(captions.size(), rows.size()));
+        int deleted = 0;
         {
           const AutoRefreshOff listedByHand(control);
           context.pauser.pause(kPauseBeforeBatchMs);
-          const qsizetype n = std::min(captions.size(), rows.size());
-          for (qsizetype i = 0; i < n; ++i) {
+          for (int i = 0; i < n; ++i) {
             context.pauser.pause(kPauseBeforeFileMs);
+            window.fileBegins(i + 1, n);
             // The entries deleted before this one have left the list.
             const int32_t index = rows.at(i).toInt() - static_cast<int32_t>(i);
             const int32_t size = control.GetFileSizeInExternalMemory(index);
@@ -42,6 +44,7 @@ void runDelete(const OperationContext& context, const QStringList& captions,
                                  FormatThousands(size) + QStringLiteral("bytes"));
             const RetryScope retry(control, deleteRetry(size));
             if (!control.DeleteFileInExternalMemory(captions.at(i))) break;
+            ++deleted;
             control.setRetry(kRetryAfterDelete);
             context.pauser.pause(kPauseAfterChangeMs);
             if (!listAgain(context)) break;
@@ -53,6 +56,7 @@ void runDelete(const OperationContext& context, const QStringList& captions,
           listAgain(context);
         }
         window.FillFileList();
+        window.batchEnded(ExplorerWindow::Batch::Delete, deleted, n);
       },
       [&] { listAgain(context); });
   guarded(context, [&] {

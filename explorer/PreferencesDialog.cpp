@@ -31,24 +31,28 @@ struct FieldLayout {
 
 // The first five fields make the left column, the other five the right one.
 const std::array<FieldLayout, 10> kFields{{
-    {"eConTimeOut", "&Connection Time Out", nullptr, &PlayerControl::ConTimeOut,
-     &PlayerControl::setConTimeOut},
-    {"eReadTimeOut", "&Read Time Out", nullptr, &PlayerControl::ReadTimeOut,
-     &PlayerControl::setReadTimeOut},
-    {"eWriteTimeOut", "&Write Time Out", nullptr, &PlayerControl::WriteTimeOut,
-     &PlayerControl::setWriteTimeOut},
-    {"eEraseTimeOut", "&Erase Time Out", nullptr, &PlayerControl::EraseTimeOut,
-     &PlayerControl::setEraseTimeOut},
-    {"eUSBICG", "USB &ICG", "Inter Command Gap", &PlayerControl::USBICG, &PlayerControl::setUSBICG},
-    {"eFormatTimeOut", "&Format Time Out", nullptr, &PlayerControl::FormatTimeOut,
-     &PlayerControl::setFormatTimeOut},
-    {"eRenameTimeOut", "Re&name Time Out", nullptr, &PlayerControl::RenameTimeOut,
-     &PlayerControl::setRenameTimeOut},
-    {"eReplaceTimeOut", "Re&place Time Out", nullptr, &PlayerControl::ReplaceTimeOut,
-     &PlayerControl::setReplaceTimeOut},
-    {"eFileInfoTimeOut", "Fi&le Info. Time Out", nullptr, &PlayerControl::FileInfoTimeOut,
-     &PlayerControl::setFileInfoTimeOut},
-    {"eUSBIBG", "USB I&BG", "Inter Block Gap", &PlayerControl::USBIBG, &PlayerControl::setUSBIBG},
+    {"eConTimeOut", QT_TRANSLATE_NOOP("explorer::PreferencesDialog", "&Connection Time Out"),
+     nullptr, &PlayerControl::ConTimeOut, &PlayerControl::setConTimeOut},
+    {"eReadTimeOut", QT_TRANSLATE_NOOP("explorer::PreferencesDialog", "&Read Time Out"), nullptr,
+     &PlayerControl::ReadTimeOut, &PlayerControl::setReadTimeOut},
+    {"eWriteTimeOut", QT_TRANSLATE_NOOP("explorer::PreferencesDialog", "&Write Time Out"), nullptr,
+     &PlayerControl::WriteTimeOut, &PlayerControl::setWriteTimeOut},
+    {"eEraseTimeOut", QT_TRANSLATE_NOOP("explorer::PreferencesDialog", "&Erase Time Out"), nullptr,
+     &PlayerControl::EraseTimeOut, &PlayerControl::setEraseTimeOut},
+    {"eUSBICG", QT_TRANSLATE_NOOP("explorer::PreferencesDialog", "USB &ICG"),
+     QT_TRANSLATE_NOOP("explorer::PreferencesDialog", "Inter Command Gap"), &PlayerControl::USBICG,
+     &PlayerControl::setUSBICG},
+    {"eFormatTimeOut", QT_TRANSLATE_NOOP("explorer::PreferencesDialog", "&Format Time Out"),
+     nullptr, &PlayerControl::FormatTimeOut, &PlayerControl::setFormatTimeOut},
+    {"eRenameTimeOut", QT_TRANSLATE_NOOP("explorer::PreferencesDialog", "Re&name Time Out"),
+     nullptr, &PlayerControl::RenameTimeOut, &PlayerControl::setRenameTimeOut},
+    {"eReplaceTimeOut", QT_TRANSLATE_NOOP("explorer::PreferencesDialog", "Re&place Time Out"),
+     nullptr, &PlayerControl::ReplaceTimeOut, &PlayerControl::setReplaceTimeOut},
+    {"eFileInfoTimeOut", QT_TRANSLATE_NOOP("explorer::PreferencesDialog", "Fi&le Info. Time Out"),
+     nullptr, &PlayerControl::FileInfoTimeOut, &PlayerControl::setFileInfoTimeOut},
+    {"eUSBIBG", QT_TRANSLATE_NOOP("explorer::PreferencesDialog", "USB I&BG"),
+     QT_TRANSLATE_NOOP("explorer::PreferencesDialog", "Inter Block Gap"), &PlayerControl::USBIBG,
+     &PlayerControl::setUSBIBG},
 }};
 
 constexpr int kRowsPerColumn = 5;
@@ -63,24 +67,27 @@ struct DeviceSpec {
 const std::array<DeviceSpec, 4> kDevices{{
     {"ECP", &PlayerControl::ECP, &PlayerControl::setECP},
     {"EPP", &PlayerControl::EPP, &PlayerControl::setEPP},
-    {"Bidirection", &PlayerControl::Byte, &PlayerControl::setByte},
+    {QT_TRANSLATE_NOOP("explorer::PreferencesDialog", "Bidirection"), &PlayerControl::Byte,
+     &PlayerControl::setByte},
     {"USB", &PlayerControl::USB, &PlayerControl::setUSB},
 }};
 
-const char* const kConversionText =
+const char* const kConversionText = QT_TRANSLATE_NOOP(
+    "explorer::PreferencesDialog",
     "In order to hear the sc4 file in your PC, you need converting sc4 to wav. If you want, when "
     "the application upload a sc4 file to pc, the application can convert it to wav file "
-    "automatically.";
-const char* const kCodecText =
+    "automatically.");
+const char* const kCodecText = QT_TRANSLATE_NOOP(
+    "explorer::PreferencesDialog",
     "And in order to hear the converted wav file in another PC which does not installed Voxa "
     "Explorer is not able to hear the file. Then you must install the sc4 codec or install Voxa "
-    "Explorer.";
+    "Explorer.");
 
 }  // namespace
 
 PreferencesDialog::PreferencesDialog(PlayerControl& control, QWidget* parent)
     : QDialog(parent), control_(control) {
-  setWindowTitle(QStringLiteral("Preferences"));
+  setWindowTitle(tr("Preferences"));
   QFont font;
   font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
   font.setPixelSize(12);
@@ -89,8 +96,9 @@ PreferencesDialog::PreferencesDialog(PlayerControl& control, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   pages_ = new QTabWidget(this);
-  pages_->addTab(makeCommunicationPage(), QStringLiteral("Comm&unication"));
-  pages_->addTab(makeVoicePage(), QStringLiteral("&Voice Recording"));
+  pages_->addTab(makeCommunicationPage(), tr("Comm&unication"));
+  pages_->addTab(makeVoicePage(), tr("&Voice Recording"));
+  pages_->addTab(makeExplorerPage(), tr("E&xplorer"));
   layout->addWidget(pages_);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -112,11 +120,11 @@ QWidget* PreferencesDialog::makeCommunicationPage() {
     const FieldLayout& field = kFields[i];
     auto* edit = new QLineEdit(page);
     edit->setObjectName(QLatin1String(field.name));
-    auto* label = new QLabel(QLatin1String(field.label), page);
+    auto* label = new QLabel(tr(field.label), page);
     label->setBuddy(edit);
     if (field.hint) {
-      edit->setToolTip(QLatin1String(field.hint));
-      label->setToolTip(QLatin1String(field.hint));
+      edit->setToolTip(tr(field.hint));
+      label->setToolTip(tr(field.hint));
     }
     const int row = static_cast<int>(i) % kRowsPerColumn;
     const int column = static_cast<int>(i) / kRowsPerColumn * 2;
@@ -125,12 +133,12 @@ QWidget* PreferencesDialog::makeCommunicationPage() {
     fields_.push_back({edit, field.get, field.set});
   }
 
-  auto* group = new QGroupBox(QStringLiteral("&Devices"), page);
+  auto* group = new QGroupBox(tr("&Devices"), page);
   group->setObjectName(QStringLiteral("rgDevice"));
   auto* groupLayout = new QGridLayout(group);
   devices_ = new QButtonGroup(group);
   for (size_t i = 0; i < kDevices.size(); ++i) {
-    auto* button = new QRadioButton(QLatin1String(kDevices[i].text), group);
+    auto* button = new QRadioButton(tr(kDevices[i].text), group);
     devices_->addButton(button, static_cast<int>(i));
     groupLayout->addWidget(button, 0, static_cast<int>(i));
   }
@@ -138,7 +146,7 @@ QWidget* PreferencesDialog::makeCommunicationPage() {
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(group, 1);
 
-  auto* screen = new QCheckBox(QStringLiteral("&Screen"), page);
+  auto* screen = new QCheckBox(tr("&Screen"), page);
   screen->setObjectName(QStringLiteral("cbScreen"));
   screen->setEnabled(false);
   bottom->addWidget(screen);
@@ -151,19 +159,29 @@ QWidget* PreferencesDialog::makeVoicePage() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   for (const char* text : {kConversionText, kCodecText}) {
-    auto* label = new QLabel(QLatin1String(text), page);
+    auto* label = new QLabel(tr(text), page);
     label->setWordWrap(true);
     layout->addWidget(label);
   }
-  sc4_ = new QCheckBox(
-      QStringLiteral("&Automatical converting from sc4 to wav while uploading a file"), page);
+  sc4_ = new QCheckBox(tr("&Automatical converting from sc4 to wav while uploading a file"), page);
   sc4_->setObjectName(QStringLiteral("cbSC4"));
   layout->addWidget(sc4_);
   layout->addStretch();
   return page;
 }
 
+QWidget* PreferencesDialog::makeExplorerPage() {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  confirm_ = new QCheckBox(tr("As&k before deleting files or formatting the card"), page);
+  confirm_->setObjectName(QStringLiteral("cbConfirm"));
+  layout->addWidget(confirm_);
+  layout->addStretch();
+  return page;
+}
+
 void PreferencesDialog::refill() {
+  confirm_->setChecked(readConfirmChanges());
   for (const Field& field : fields_) field.edit->setText(QString::number((control_.*field.get)()));
   sc4_->setChecked(control_.SC4ToWAV());
   for (size_t i = 0; i < kDevices.size(); ++i) {
@@ -194,6 +212,7 @@ void PreferencesDialog::applyToControl() {
 void PreferencesDialog::accept() {
   applyToControl();
   saveCommunicationSettings(control_);
+  writeConfirmChanges(confirm_->isChecked());
   QDialog::accept();
 }
 

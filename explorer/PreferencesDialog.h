@@ -1,6 +1,7 @@
 #pragma once
 // The "Preferences" dialog: the control's time-outs, USB gaps and link on the "Communication"
-// page and the SC4-to-WAV switch on the "Voice Recording" page. Every showing fills it from the
+// page, the SC4-to-WAV switch on the "Voice Recording" page and the explorer's confirmations on
+// the "Explorer" page. Every showing fills it from the
 // control; OK copies it into the control and writes the settings file; Cancel changes nothing.
 
 #include <QDialog>
@@ -38,12 +39,15 @@ class PreferencesDialog : public QDialog {
 
   QWidget* makeCommunicationPage();
   QWidget* makeVoicePage();
+  // The explorer's own switches, kept in the settings file beside the control's.
+  QWidget* makeExplorerPage();
   void applyToControl();
 
   PlayerControl& control_;
   std::vector<Field> fields_;
   QButtonGroup* devices_ = nullptr;
   QCheckBox* sc4_ = nullptr;
+  QCheckBox* confirm_ = nullptr;
   QTabWidget* pages_ = nullptr;
 };
 

@@ -29,6 +29,8 @@ class ProgressImage : public QWidget {
 
 ProgressPanel::ProgressPanel(QWidget* parent) : QWidget(parent) {
   setFixedSize(112, 114);
+  // A screen reader follows a transfer through the panel's name and its value.
+  setAccessibleName(tr("Transfer progress"));
   // Along each anti-diagonal d = row + column, from its lowest row upwards.
   int number = 0;
   for (int d = 0; d <= 10; ++d) {
@@ -41,14 +43,21 @@ ProgressPanel::ProgressPanel(QWidget* parent) : QWidget(parent) {
       images_[static_cast<size_t>(number++)] = image;
     }
   }
+  updateValueText();
 }
 
 void ProgressPanel::showFirst(int count) {
   for (int i = 0; i < std::min(count, kImages); ++i) images_[static_cast<size_t>(i)]->show();
+  updateValueText();
 }
 
 void ProgressPanel::hideImages() {
   for (QWidget* image : images_) image->hide();
+  updateValueText();
+}
+
+void ProgressPanel::updateValueText() {
+  setAccessibleDescription(tr("%1 percent").arg(visibleImages() * 100 / kImages));
 }
 
 int ProgressPanel::visibleImages() const {

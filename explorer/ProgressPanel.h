@@ -26,6 +26,9 @@ class ProgressPanel : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The value a screen reader announces: the share of images shown, in percent.
+  void updateValueText();
+
   std::array<QWidget*, kImages> images_{};
 };
 

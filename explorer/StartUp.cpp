@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QWidget>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "DeviceChangeForwarder.h"
 #include "DeviceWatch.h"
 #include "HandOver.h"
+#include "HandOverReceiver.h"
 #include "MainWindow.h"
 #include "NamedLock.h"
 #include "Pauser.h"
@@ -51,12 +53,39 @@ int runFirstInstance(int argc, char* argv[], NamedLock& presence) {
   controlForm.setObjectName(QStringLiteral("ControlFrm"));
   DeviceChangeForwarder forwarder(*control, window.session());
   DeviceWatch watch(PlayerControl::usbDeviceTable(), [&forwarder] { forwarder.deviceChanged(); });
+  // Without a communication manager, a second start hands its files to this window itself.
+  HandOverReceiver receiver([&window] { return static_cast<uint32_t>(window.winId()); });
+  QObject::connect(&receiver, &HandOverReceiver::filesHandedOver, &window.session(),
+                   &ExplorerSession::copyWhenIdle);
+  QObject::connect(&receiver, &HandOverReceiver::windowWanted, &window, [&window] {
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+  });
+  receiver.listen();
   window.show();
   // The files of the launcher's "Open with" go to the player once it is found.
   window.session().copyWhenIdle(commandLineFiles(QApplication::arguments()));
   const int status = QApplication::exec();
   presence.close();
   return status;
+}
+
+// A second start's arguments for the hand-over: a name of an existing file relative to this
+// start's folder becomes its absolute path, which the receiver can open from its own folder;
+// anything else goes as it was given.
+std::vector<std::string> handedOverNames(int argc, char* argv[]) {
+  std::vector<std::string> names;
+  for (int i = 1; i < argc; ++i) {
+    std::error_code failed;
+    const std::filesystem::path given(argv[i]);
+    std::filesystem::path absolute;
+    if (!given.empty() && given.is_relative() && std::filesystem::is_regular_file(given, failed))
+      absolute = std::filesystem::absolute(given, failed);
+    names.push_back(absolute.empty() ? std::string(argv[i]) : absolute.string());
+  }
+  return names;
 }
 
 }  // namespace
@@ -70,7 +99,7 @@ int runExplorer(int argc, char* argv[]) {
   if (!presence.acquire(kPresenceWaitMs)) {
     // Another instance runs; the interlock stays held until this process ends, so that the next
     // start checks only after this hand-over.
-    handOver(std::vector<std::string>(argv + 1, argv + argc));
+    handOver(handedOverNames(argc, argv));
     return 0;
   }
   interlock.close();

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -22,10 +23,12 @@
 #include "CardOracle.h"
 #include "ElidedLabel.h"
 #include "ExplorerRig.h"
+#include "ExplorerSettings.h"
 #include "FileListView.h"
 #include "MainWindow.h"
 #include "Operations.h"
 #include "PlayerControl.h"
+#include "PreferencesDialog.h"
 #include "ProgressPanel.h"
 #include "RecordingPauser.h"
 
@@ -58,6 +61,8 @@ struct Explorer {
       control = PlayerControl::create(&error);
       if (!control) qFatal("no control: %s", qPrintable(error));
     }
+    // Deletes and formats go ahead without asking, but in the test of the question itself.
+    explorer::writeConfirmChanges(false);
     window = std::make_unique<MainWindow>(*control, pauser);
   }
   ~Explorer() { window.reset(); }
@@ -235,6 +240,33 @@ class MainWindowTest : public QObject {
     QCOMPARE(e.window->statusPanelText(0), panel0);
     QCOMPARE(e.window->statusPanelText(1), panel1);
     QCOMPARE(e.window->session().maxRate(), panel1.isEmpty() ? 0.0 : bps);
+    // What a screen reader reads of the panels.
+    QCOMPARE(e.window->progressPanel().accessibleDescription(),
+             QStringLiteral("%1 percent").arg(images * 100 / 36));
+    QCOMPARE(e.window->findChild<QLabel*>(QStringLiteral("StatusPanel1"))->accessibleName(),
+             QStringLiteral("Transfer rate"));
+  }
+
+  void progressSaysWhichFileOfTheBatch() {
+    Explorer e;
+    e.showAndSettle();
+    std::thread([&] {
+      e.window->session().fileBegins(2, 5);
+      e.window->session().myVoxaSend(1000, 100000, 10.0);
+    }).join();
+    QCoreApplication::processEvents();
+    QCOMPARE(e.window->statusPanelText(0), QStringLiteral("1,000 bytes sent, file 2 of 5"));
+    // The batch's summary stays until the user acts, in front of the control's later texts.
+    std::thread([&] {
+      e.window->session().batchEnded(explorer::ExplorerWindow::Batch::CopyToPlayer, 4, 5);
+      e.window->session().myVoxaMessage(QStringLiteral("Ready..."));
+    }).join();
+    QCoreApplication::processEvents();
+    QCOMPARE(e.window->statusPanelText(0), QStringLiteral("4 of 5 files copied to the player"));
+    e.clickRow(0);
+    std::thread([&] { e.window->session().myVoxaMessage(QStringLiteral("Ready...")); }).join();
+    QCoreApplication::processEvents();
+    QCOMPARE(e.window->statusPanelText(0), QStringLiteral("Ready..."));
   }
 
   void errorTexts_data() {
@@ -294,6 +326,7 @@ class MainWindowTest : public QObject {
                                          QStringLiteral("ONE.MP3")}));
     QCOMPARE(e.pauser.pauses(), (QList<int32_t>{3000, 2000, 6000, 2000, 6000, 2000, 6000}));
     QCOMPARE(e.window->fileList().count(), 3);
+    QCOMPARE(e.window->statusPanelText(0), QStringLiteral("3 files copied to the player"));
   }
 
   void failedFirstCopyEndsTheJobAndEnablesTheWindow() {
@@ -646,6 +679,52 @@ class MainWindowTest : public QObject {
     QVERIFY(record.texts().contains(QStringLiteral("A format cannot be stopped; it will finish.")));
     QCOMPARE(e.cardNames(), QStringList());
     QCOMPARE(e.window->fileList().count(), 0);
+  }
+
+  void deleteAndFormatAskFirstUnlessTurnedOff() {
+    Explorer e({{QStringLiteral("A.MP3"), 1000}, {QStringLiteral("B.MP3"), 1000}});
+    explorer::writeConfirmChanges(true);
+    e.showAndSettle();
+    // Answers every question box with the button chosen last; keeps the last question.
+    QString asked;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      asked = box->text();
+      box->button(answer)->click();
+    });
+    look.start(5);
+    auto answerWith = [&](QMessageBox::StandardButton button) { answer = button; };
+    e.clickRow(1);
+    answerWith(QMessageBox::No);
+    QTest::keyClick(e.view(), Qt::Key_Delete);
+    QCOMPARE(asked, QStringLiteral("Delete \"B.MP3\" from the player's card?"));
+    QVERIFY(!e.window->operations().busy());
+    e.window->fileList().selectRows({0, 1});
+    answerWith(QMessageBox::Yes);
+    e.click("btnDelete");
+    QCOMPARE(asked, QStringLiteral("Delete the 2 selected files from the player's card?"));
+    e.settle();
+    QCOMPARE(e.cardNames(), QStringList());
+
+    // Turned off in Options: no question, for a format either.
+    explorer::PreferencesDialog& options = e.window->preferences();
+    QTimer::singleShot(0, &options, [&options] {
+      auto* confirm = options.findChild<QCheckBox*>(QStringLiteral("cbConfirm"));
+      QVERIFY(confirm->isChecked());
+      confirm->setChecked(false);
+      options.accept();
+    });
+    options.exec();
+    QVERIFY(!explorer::readConfirmChanges());
+    asked.clear();
+    answerWith(QMessageBox::Cancel);
+    e.window->findChild<QAction*>(QStringLiteral("itemFormat"))->trigger();
+    QVERIFY(e.window->operations().busy());
+    e.settle();
+    QCOMPARE(asked, QString());
   }
 
   void withoutPlayerOnlyTheThirdChecksErrorsAreShown() {

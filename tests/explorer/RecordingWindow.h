@@ -52,6 +52,12 @@ class RecordingWindow final : public explorer::ExplorerWindow {
     }
     note(QStringLiteral("panel %1: %2").arg(panel).arg(text));
   }
+  void fileBegins(int number, int count) override {
+    note(QStringLiteral("file %1 of %2").arg(number).arg(count));
+  }
+  void batchEnded(Batch, int done, int count) override {
+    note(QStringLiteral("batch %1 of %2").arg(done).arg(count));
+  }
   void showError(const QString& text) override { note(QStringLiteral("error ") + text); }
   void setFileLabels(const QString& name, const QString& size) override {
     note(QStringLiteral("labels %1 %2").arg(name, size));

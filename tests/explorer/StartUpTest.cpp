@@ -9,11 +9,16 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "HandOver.h"
+#include "HandOverReceiver.h"
 #include "RuntimeFolder.h"
 
 namespace {
@@ -40,13 +45,14 @@ class StartUpTest : public QObject {
   void init();
   void cleanup();
 
-  void secondStartWithoutManagerEndsSilently();
+  void secondStartWithoutManagerGoesToTheRunningExplorer();
   void secondStartHandsItsFilesToTheManager_data();
   void secondStartHandsItsFilesToTheManager();
   void unacknowledgedHandOverCleansUp();
   void secondStartWithoutArgumentsAsksForTheWindow();
   void startAfterKillOpensTheWindow();
   void tenStartsAtOnceLeaveOneInstance();
+  void runningExplorerAnswersASecondStartItself();
   void runtimeFolderFallsBackToAPrivateOne_data();
   void runtimeFolderFallsBackToAPrivateOne();
 
@@ -171,7 +177,7 @@ bool StartUpTest::endsQuietly(QProcess* process) {
          process->readAllStandardError().isEmpty();
 }
 
-void StartUpTest::secondStartWithoutManagerEndsSilently() {
+void StartUpTest::secondStartWithoutManagerGoesToTheRunningExplorer() {
   QProcess* first = startExplorer();
   QVERIFY(isFirstInstance(first));
   QElapsedTimer clock;
@@ -274,6 +280,49 @@ void StartUpTest::tenStartsAtOnceLeaveOneInstance() {
     QCOMPARE(process->exitCode(), 0);
     QCOMPARE(process->readAllStandardError(), QByteArray());
   }
+}
+
+void StartUpTest::runningExplorerAnswersASecondStartItself() {
+  const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", dir_->filePath(QStringLiteral("run")).toLocal8Bit());
+  qputenv("PLYRLINK_CODEPAGE", "CP1252");
+  {
+    explorer::HandOverReceiver receiver([] { return 4242u; });
+    QVERIFY(receiver.listen());
+    QSignalSpy handed(&receiver, &explorer::HandOverReceiver::filesHandedOver);
+    QSignalSpy raised(&receiver, &explorer::HandOverReceiver::windowWanted);
+    // A second start's own code on a thread of its own while the receiver answers on this one;
+    // the time until it ends says whether it was acknowledged (it waits 10 s otherwise).
+    auto secondStart = [](std::vector<std::string> arguments) {
+      QElapsedTimer clock;
+      clock.start();
+      std::atomic<bool> done{false};
+      std::thread start([&] {
+        explorer::handOver(arguments);
+        done = true;
+      });
+      const bool ended = QTest::qWaitFor([&] { return done.load(); }, 15000);
+      start.join();
+      return ended ? clock.elapsed() : qint64{-1};
+    };
+    const qint64 filesMs = secondStart({"/music/caf\xc3\xa9.mp3", "", "/music/b.mp3"});
+    QVERIFY2(filesMs >= 0 && filesMs < 5000, qPrintable(QString::number(filesMs)));
+    QCOMPARE(handed.count(), 1);
+    QCOMPARE(handed.first().first().toStringList(),
+             (QStringList{QStringLiteral("/music/caf\u00e9.mp3"), QStringLiteral("/music/b.mp3")}));
+    QCOMPARE(raised.count(), 1);
+
+    const qint64 windowMs = secondStart({});
+    QVERIFY(windowMs >= 0 && windowMs < 5000);
+    QCOMPARE(raised.count(), 2);
+    QCOMPARE(handed.count(), 1);
+    // While it listens, a manager that starts later finds the place taken; the explorer never
+    // takes it from a manager that listens first.
+    explorer::HandOverReceiver second([] { return 0u; });
+    QVERIFY(!second.listen());
+  }
+  qputenv("XDG_RUNTIME_DIR", savedRuntime);
+  qunsetenv("PLYRLINK_CODEPAGE");
 }
 
 void StartUpTest::runtimeFolderFallsBackToAPrivateOne_data() {
