@@ -113,7 +113,7 @@ Variant replace(CTunelinkCtrl& c, Args a) {
 // The file moves from the other memory to this one.
 template <int memory>
 Variant moveInto(CTunelinkCtrl& c, Args a) {
-  return copyBetweenMemories(c, memory == kInternal ? kExternal : kInternal, playerText(a[0]));
+  return copyBetweenMemories(c, memory == kInternal ? kCard : kInternal, playerText(a[0]));
 }
 
 template <int memory>
@@ -151,46 +151,45 @@ std::vector<MemberEntry> fileMethods() {
   const std::vector<ParamInfo> dir = {{"strDir", T::String}};
   const std::vector<ParamInfo> dirPath = {{"strDirPath", T::String}};
   const std::vector<ParamInfo> label = {{"strVolumeLabel", T::String}};
-  constexpr int kEx = kExternal;
-  constexpr int kIn = kInternal;
   return {
-      method("FormatExternalMemory", 45, T::Bool, {}, format<kEx>),
-      method("FormatInternalMemory", 46, T::Bool, {}, format<kIn>),
-      method("RefreshExternalMemory", 47, T::Bool, {}, refreshMemory<kEx>),
-      method("RefreshInternalMemory", 48, T::Bool, {}, refreshMemory<kIn>),
-      method("ListDirInExternalMemory", kListDirInExternalMemory, T::Bool, dirPath, listDir<kEx>),
-      method("ListDirInInternalMemory", kListDirInInternalMemory, T::Bool, dirPath, listDir<kIn>),
-      method("CopyToInternalMemory", 49, T::Bool, srcTar, copyTo<kIn>),
-      method("CopyToExternalMemory", 50, T::Bool, srcTar, copyTo<kEx>),
-      method("DeleteFileInExternalMemory", 51, T::Bool, fileName, deleteFile<kEx>),
-      method("DeleteFileInInternalMemory", 52, T::Bool, fileName, deleteFile<kIn>),
-      method("CopyFromExternalMemory", 63, T::Bool, srcTarName, copyFrom<kEx>),
-      method("CopyFromInternalMemory", 64, T::Bool, srcTarName, copyFrom<kIn>),
-      method("RenameInInternalMemory", 66, T::Bool, srcTar, rename<kIn>),
-      method("RenameInExternalMemory", 67, T::Bool, srcTar, rename<kEx>),
-      method("ReplaceInExternalMemory", 74, T::Bool, replaceAt, replace<kEx>),
-      method("ReplaceInInternalMemory", 75, T::Bool, replaceAt, replace<kIn>),
-      method("TransferToInternalMemory", 76, T::Bool, fileName, moveInto<kIn>),
-      method("TransferToExternalMemory", 77, T::Bool, fileName, moveInto<kEx>),
-      method("RefreshRootDirInInternalMemory", 87, T::Bool, {}, refreshMemory<kIn>),
-      method("RefreshRootDirInExternalMemory", 88, T::Bool, {}, refreshMemory<kEx>),
+      method("FormatExternalMemory", 45, T::Bool, {}, format<kCard>),
+      method("FormatInternalMemory", 46, T::Bool, {}, format<kInternal>),
+      method("RefreshExternalMemory", 47, T::Bool, {}, refreshMemory<kCard>),
+      method("RefreshInternalMemory", 48, T::Bool, {}, refreshMemory<kInternal>),
+      method("ListDirInExternalMemory", kListDirInExternalMemory, T::Bool, dirPath, listDir<kCard>),
+      method("ListDirInInternalMemory", kListDirInInternalMemory, T::Bool, dirPath,
+             listDir<kInternal>),
+      method("CopyToInternalMemory", 49, T::Bool, srcTar, copyTo<kInternal>),
+      method("CopyToExternalMemory", 50, T::Bool, srcTar, copyTo<kCard>),
+      method("DeleteFileInExternalMemory", 51, T::Bool, fileName, deleteFile<kCard>),
+      method("DeleteFileInInternalMemory", 52, T::Bool, fileName, deleteFile<kInternal>),
+      method("CopyFromExternalMemory", 63, T::Bool, srcTarName, copyFrom<kCard>),
+      method("CopyFromInternalMemory", 64, T::Bool, srcTarName, copyFrom<kInternal>),
+      method("RenameInInternalMemory", 66, T::Bool, srcTar, rename<kInternal>),
+      method("RenameInExternalMemory", 67, T::Bool, srcTar, rename<kCard>),
+      method("ReplaceInExternalMemory", 74, T::Bool, replaceAt, replace<kCard>),
+      method("ReplaceInInternalMemory", 75, T::Bool, replaceAt, replace<kInternal>),
+      method("TransferToInternalMemory", 76, T::Bool, fileName, moveInto<kInternal>),
+      method("TransferToExternalMemory", 77, T::Bool, fileName, moveInto<kCard>),
+      method("RefreshRootDirInInternalMemory", 87, T::Bool, {}, refreshMemory<kInternal>),
+      method("RefreshRootDirInExternalMemory", 88, T::Bool, {}, refreshMemory<kCard>),
       // The whole memory is listed; the path is not used.
-      method("RefreshSubDirInInternalMemory", 89, T::Bool, dirPath, refreshMemory<kIn>),
-      method("RefreshSubDirInExternalMemory", 90, T::Bool, dirPath, refreshMemory<kEx>),
-      method("MakeDirInInternalMemory", 103, T::Bool, dir, makeDir<kIn>),
-      method("MakeDirInExternalMemory", 104, T::Bool, dir, makeDir<kEx>),
-      method("RemoveDirInInternalMemory", 105, T::Bool, dir, removeDir<kIn>),
-      method("RemoveDirInExternalMemory", 106, T::Bool, dir, removeDir<kEx>),
-      method("GetSongInfoFromInternalMemory", 111, T::Bool, fileName, songInfoOf<kIn>),
-      method("GetSongInfoFromExternalMemory", 112, T::Bool, fileName, songInfoOf<kEx>),
+      method("RefreshSubDirInInternalMemory", 89, T::Bool, dirPath, refreshMemory<kInternal>),
+      method("RefreshSubDirInExternalMemory", 90, T::Bool, dirPath, refreshMemory<kCard>),
+      method("MakeDirInInternalMemory", 103, T::Bool, dir, makeDir<kInternal>),
+      method("MakeDirInExternalMemory", 104, T::Bool, dir, makeDir<kCard>),
+      method("RemoveDirInInternalMemory", 105, T::Bool, dir, removeDir<kInternal>),
+      method("RemoveDirInExternalMemory", 106, T::Bool, dir, removeDir<kCard>),
+      method("GetSongInfoFromInternalMemory", 111, T::Bool, fileName, songInfoOf<kInternal>),
+      method("GetSongInfoFromExternalMemory", 112, T::Bool, fileName, songInfoOf<kCard>),
       method("GetTitleFromResult", 113, T::String, {},
              [](CTunelinkCtrl& c, Args) { return fromPlayer(c.songInfo()[0]); }),
       method("GetArtistFromResult", 114, T::String, {},
              [](CTunelinkCtrl& c, Args) { return fromPlayer(c.songInfo()[2]); }),
       method("GetAlbumFromResult", 115, T::String, {},
              [](CTunelinkCtrl& c, Args) { return fromPlayer(c.songInfo()[1]); }),
-      method("SetVolumeLabelInInternalMemory", 123, T::Bool, label, setLabel<kIn>),
-      method("SetVolumeLabelInExternalMemory", 124, T::Bool, label, setLabel<kEx>),
+      method("SetVolumeLabelInInternalMemory", 123, T::Bool, label, setLabel<kInternal>),
+      method("SetVolumeLabelInExternalMemory", 124, T::Bool, label, setLabel<kCard>),
   };
 }
 

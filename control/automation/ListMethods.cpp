@@ -52,46 +52,44 @@ std::vector<MemberEntry> listMethods() {
       method("GetFileCountInInternalMemory", 53, T::I4, {},
              [](C& c, Args) { return count(c, kInternal); }),
       method("GetFileCountInExternalMemory", 54, T::I4, {},
-             [](C& c, Args) { return count(c, kExternal); }),
+             [](C& c, Args) { return count(c, kCard); }),
       method("GetFileNameInInternalMemory", 55, T::String, index,
              [](C& c, Args a) {
                return fromPlayer(c.engine().base_GetLongName(kInternal, a[0].asI4()));
              }),
-      method("GetFileNameInExternalMemory", 56, T::String, index,
-             [](C& c, Args a) {
-               return fromPlayer(c.engine().base_GetLongName(kExternal, a[0].asI4()));
-             }),
+      method(
+          "GetFileNameInExternalMemory", 56, T::String, index,
+          [](C& c, Args a) { return fromPlayer(c.engine().base_GetLongName(kCard, a[0].asI4())); }),
       method(
           "GetFileSizeInInternalMemory", 57, T::I4, index,
           [](C& c, Args a) { return asLong(c.engine().base_GetFileSize(kInternal, a[0].asI4())); }),
-      method(
-          "GetFileSizeInExternalMemory", 58, T::I4, index,
-          [](C& c, Args a) { return asLong(c.engine().base_GetFileSize(kExternal, a[0].asI4())); }),
+      method("GetFileSizeInExternalMemory", 58, T::I4, index,
+             [](C& c, Args a) { return asLong(c.engine().base_GetFileSize(kCard, a[0].asI4())); }),
       method("GetFileDateInInternalMemory", 59, T::Bool, dateParams,
              [](C& c, Args a) { return date(c, kInternal, a); }),
       method("GetFileTimeInInternalMemory", 60, T::Bool, timeParams,
              [](C& c, Args a) { return time(c, kInternal, a); }),
       method("GetFileTimeInExternalMemory", 61, T::Bool, timeParams,
-             [](C& c, Args a) { return time(c, kExternal, a); }),
+             [](C& c, Args a) { return time(c, kCard, a); }),
       method("GetFileDateInExternalMemory", 62, T::Bool, dateParams,
-             [](C& c, Args a) { return date(c, kExternal, a); }),
+             [](C& c, Args a) { return date(c, kCard, a); }),
       method("GetFreeSpaceInInternalMemory", 68, T::I4, {},
              [](C& c, Args) { return asLong(c.engine().fileList(kInternal).freeSpace); }),
       method("GetFreeSpaceInExternalMemory", 69, T::I4, {},
-             [](C& c, Args) { return asLong(c.engine().fileList(kExternal).freeSpace); }),
+             [](C& c, Args) { return asLong(c.engine().fileList(kCard).freeSpace); }),
       method("GetTotalSpaceInInternalMemory", 70, T::I4, {},
              [](C& c, Args) { return asLong(c.engine().fileList(kInternal).totalSpace); }),
       method("GetTotalSpaceInExternalMemory", 71, T::I4, {},
-             [](C& c, Args) { return asLong(c.engine().fileList(kExternal).totalSpace); }),
+             [](C& c, Args) { return asLong(c.engine().fileList(kCard).totalSpace); }),
       method("GetFileAttrInInternalMemory", 85, T::I2, index,
              [](C& c, Args a) { return attribute(c, kInternal, a[0].asI4()); }),
       method("GetFileAttrInExternalMemory", 86, T::I2, index,
-             [](C& c, Args a) { return attribute(c, kExternal, a[0].asI4()); }),
+             [](C& c, Args a) { return attribute(c, kCard, a[0].asI4()); }),
       method("IsDirectory", 102, T::Bool, {{"intAttribute", T::I2}},
              [](C&, Args a) { return Variant::boolean((a[0].asI2() & kDirectoryAttribute) != 0); }),
       method("GetShortNameInExternalMemory", 107, T::String, index,
              [](C& c, Args a) {
-               return fromPlayer(c.engine().base_GetShortName(kExternal, a[0].asI4()));
+               return fromPlayer(c.engine().base_GetShortName(kCard, a[0].asI4()));
              }),
       method("GetShortNameInInternalMemory", 108, T::String, index,
              [](C& c, Args a) {

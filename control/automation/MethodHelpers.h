@@ -9,6 +9,7 @@
 #include "MemberTable.h"
 #include "OperationCycle.h"
 #include "TunelinkCtrl.h"
+#include "link/Frame.h"
 #include "platform/CodePage.h"
 
 namespace plyrlink::methods {
@@ -33,8 +34,10 @@ inline Variant boolResult(int result) { return Variant::boolean(result != 0); }
 inline std::string playerText(const Variant& v) { return fromUtf8(v.asString()); }
 inline Variant fromPlayer(const std::string& bytes) { return Variant::string(toUtf8(bytes)); }
 
-inline constexpr int kExternal = 1;
-inline constexpr int kInternal = 2;
+// The memories by their words in the member names: the card (External, SmartMedia) and the
+// internal memory (Internal, FlashMemory).
+inline constexpr int kCard = kCardMemory;
+inline constexpr int kInternal = kInternalMemory;
 
 std::vector<MemberEntry> fileMethods();
 std::vector<MemberEntry> listMethods();

@@ -9,7 +9,7 @@ namespace plyrlink::methods {
 namespace {
 // What the messages call each memory's stream.
 const char* streamName(int memory) {
-  return memory == kExternal ? "WriteStreamInSmartMedia" : "WriteStreamInFlashMemory";
+  return memory == kCard ? "WriteStreamInSmartMedia" : "WriteStreamInFlashMemory";
 }
 
 // The link stays open for the writes unless the open failed.
@@ -57,7 +57,7 @@ std::vector<MemberEntry> streamMethods() {
       method("CloseStreamInInternalMemory", 91, T::Bool, {},
              [](C& c, Args) { return closeStream(c, kInternal); }),
       method("CloseStreamInExternalMemory", 92, T::Bool, {},
-             [](C& c, Args) { return closeStream(c, kExternal); }),
+             [](C& c, Args) { return closeStream(c, kCard); }),
       method("RevokeStreamInInternalMemory", 93, T::Bool, {},
              [](C&, Args) { return Variant::boolean(true); }),
       method("RevokeStreamInExternalMemory", 94, T::Bool, {},
@@ -65,11 +65,11 @@ std::vector<MemberEntry> streamMethods() {
       method("OpenStreamInInternalMemory", 95, T::Bool, open,
              [](C& c, Args a) { return openStream(c, kInternal, a); }),
       method("OpenStreamInExternalMemory", 96, T::Bool, open,
-             [](C& c, Args a) { return openStream(c, kExternal, a); }),
+             [](C& c, Args a) { return openStream(c, kCard, a); }),
       method("WriteStreamInInternalMemory", 97, T::Bool, write,
              [](C& c, Args a) { return writeStream(c, kInternal, a[0]); }),
       method("WriteStreamInExternalMemory", 98, T::Bool, write,
-             [](C& c, Args a) { return writeStream(c, kExternal, a[0]); }),
+             [](C& c, Args a) { return writeStream(c, kCard, a[0]); }),
   };
 }
 

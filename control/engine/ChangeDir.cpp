@@ -23,7 +23,7 @@ void PlayerEngine::base_MakeUniqueName(int memory, std::string& out, const std::
 }
 
 int PlayerEngine::base_ChangeDir(int memory, const std::string& path) {
-  if (memory == 1) {
+  if (memory == kCardMemory) {
     if (!process_.cardPresent) {
       ReportError(err::kNoCard, msg::kNoCard);
       return 0;

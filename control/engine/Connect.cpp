@@ -37,8 +37,8 @@ int PlayerEngine::base_Connect() {
   TransferState& t = link_.transfer;
   t.currentTimeout = 2000;
   if (!StreamOpen) {
-    SendBufferFill = 0;
-    EccSectorFill = 0;
+    staging.blockFill = 0;
+    staging.eccSectorFill = 0;
   }
   port_.setPortMode(LinkKind);
   port_.setDelayedByte(true);
@@ -154,10 +154,10 @@ void PlayerEngine::reportOpenError(int error) {
 
 void PlayerEngine::base_Disconnect() {
   if (StopRequested && model.abortsUsbOnStop) usb_.usbAbort();
-  SendBuffer.clear();
-  SendBuffer.shrink_to_fit();
-  EccSector.clear();
-  EccSector.shrink_to_fit();
+  staging.block.clear();
+  staging.block.shrink_to_fit();
+  staging.eccSector.clear();
+  staging.eccSector.shrink_to_fit();
   if (OpenLinkKind == kLinkUsb) {
     usb_.usbFlush();
     usb_.closeUsbDevice();

@@ -37,8 +37,6 @@ constexpr int kFormatWriteAttempts = 3;
 // The longest frame: the length field holds 16 bits.
 constexpr size_t kLargestLen = 0xFFFF;
 
-int listingIndex(int memory) { return memory == 1 ? 0 : 1; }
-
 // The FAT words of a local calendar time; years outside the FAT range count as its limits.
 FatDateTime fatWords(const CalendarTime& t) {
   return packFat(std::clamp(t.year, kFatFirstYear, kFatLastYear), t.month, t.day, t.hour, t.minute,
@@ -52,7 +50,7 @@ bool prepare(PlayerEngine& e, int memory, const std::vector<uint8_t>& request,
              bool connectTimeout = true) {
   if (connectTimeout) e.ApplyTimeout(e.ConnectTimeout);
   if (!e.StartCommand(memory, request[2])) return false;
-  if (memory == 1 && e.WriteProtected) {
+  if (memory == kCardMemory && e.WriteProtected) {
     e.ReportError(err::kWriteProtected, msg::kWriteProtected);
     return false;
   }
@@ -63,12 +61,13 @@ bool prepare(PlayerEngine& e, int memory, const std::vector<uint8_t>& request,
 void pauseAfterSending(PlayerEngine& e, int memory, bool slowDirectoryPause) {
   if (e.model.pausesBetweenSteps) e.clock().sleepMs(kPauseAfterSending);
   if (slowDirectoryPause && e.traits().slowDirectory)
-    e.clock().sleepMs(memory == 1 ? e.ListingLength[0] / 2 + kQxraPause : kQxraPause);
+    e.clock().sleepMs(memory == kCardMemory ? e.listing(kCardMemory).rootLength / 2 + kQxraPause
+                                            : kQxraPause);
 }
 
 // How long the player takes to erase a file before it answers the fetch.
 uint32_t eraseTime(PlayerEngine& e, int memory) {
-  if (e.traits().slowDirectory && memory == 1) return 10000;
+  if (e.traits().slowDirectory && memory == kCardMemory) return 10000;
   const uint32_t thirdAttempt = e.traits().thirdAttemptEraseWaitMs;
   if (thirdAttempt != 0 && e.RetryCount == 3) return thirdAttempt;
   return 5000;
@@ -145,7 +144,7 @@ bool writeWithAttempts(PlayerEngine& e, Write write) {
 // coder's tables in the internal memory of QX-L players. False when that failed.
 bool writeAfterFormat(PlayerEngine& e, int memory) {
   const bool pause = e.model.pausesBetweenSteps;
-  if (memory == 1) {
+  if (memory == kCardMemory) {
     const std::vector<uint8_t> page = cardInformationPage();
     if (!writeWithAttempts(e, [&] { return e.base_WritePhysicalBlock(memory, 0, page); }))
       return false;
@@ -203,9 +202,10 @@ int PlayerEngine::base_DeleteFile(int memory, const std::string& path) {
     return 0;
 
   ApplyTimeout(EraseTimeout);
-  uint32_t& listed = ListingLength[listingIndex(memory)];
+  uint32_t& listed = listing(memory).rootLength;
   const uint32_t listedBefore = listed;
-  if (traits().slowDirectory && usb) listed = memory == 1 ? 4 * listed + 20000 : 2 * listed;
+  if (traits().slowDirectory && usb)
+    listed = memory == kCardMemory ? 4 * listed + 20000 : 2 * listed;
   uint8_t status = 0;
   const int fetched = withZeroProgressLimit(*this, kZeroProgressWhileErasing, [&] {
     return FetchStatusAfter(memory, eraseTime(*this, memory), status);
@@ -232,7 +232,7 @@ int PlayerEngine::base_FormatMemory(int memory) {
       !step.require(step.echoed(), kFailure))
     return 0;
 
-  uint32_t& listed = ListingLength[listingIndex(memory)];
+  uint32_t& listed = listing(memory).rootLength;
   listed = kFormatListingLength;
   uint8_t status = 0;
   const int fetched = withZeroProgressLimit(*this, kZeroProgressWhileFormatting, [&] {
@@ -272,7 +272,7 @@ int PlayerEngine::base_ReplaceFile(int memory, const std::string& name, int posi
       !step.require(step.echoed(), kFailure))
     return 0;
 
-  uint32_t& listed = ListingLength[listingIndex(memory)];
+  uint32_t& listed = listing(memory).rootLength;
   const uint32_t listedBefore = listed;
   listed *= 2;
   if (!FetchStatus(memory)) return 0;

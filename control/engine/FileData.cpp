@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "EngineOperation.h"
 #include "MessageFormat.h"
 #include "PlayerEngine.h"
 #include "SectorEcc.h"
@@ -29,6 +30,16 @@ double bitRate(int64_t bytes, int64_t elapsedMs) {
              ? transferRate(static_cast<uint64_t>(bytes) * 8, static_cast<uint64_t>(elapsedMs))
              : 0.0;
 }
+
+// A sector as it goes over the link: its 512 bytes and their ECC, on USB padded to a whole packet.
+uint32_t sectorBytes(bool usb) { return usb ? kUsbSectorBytes : kSectorBytes + kSectorEccBytes; }
+
+// The ECC of the sector's two halves after its 512 bytes, then zeros up to its size on the link.
+void addSectorEcc(std::vector<uint8_t>& sector, uint32_t bytes) {
+  SectorEcc(sector.data(), sector.data() + kSectorBytes);
+  SectorEcc(sector.data() + kSectorBytes / 2, sector.data() + kSectorBytes + 3);
+  std::fill(sector.begin() + kSectorBytes + kSectorEccBytes, sector.begin() + bytes, 0);
+}
 }  // namespace
 
 int PlayerEngine::SendFileData(int memory, const uint8_t* data, uint32_t length) {
@@ -47,30 +58,30 @@ int PlayerEngine::SendFileData(int memory, const uint8_t* data, uint32_t length)
 int PlayerEngine::SendBlocks(int memory, const uint8_t* data, uint32_t length) {
   const bool usb = LinkKind == kLinkUsb;
   const bool ecc = process_.eccMode;
-  const uint32_t extra =
-      ecc ? (usb ? kUsbSectorBytes - kSectorBytes : kSectorEccBytes) * (BlockSize / kSectorBytes)
-          : 0;
-  const uint32_t unit = BlockSize + extra;
+  const uint32_t extra = ecc ? (usb ? kUsbSectorBytes - kSectorBytes : kSectorEccBytes) *
+                                   (staging.blockSize / kSectorBytes)
+                             : 0;
+  const uint32_t unit = staging.blockSize + extra;
   if (length == 0) return 1;
-  if (unit == 0 || SendBuffer.size() < unit) return 0;  // the data phase was not set up
+  if (unit == 0 || staging.block.size() < unit) return 0;  // the data phase was not set up
   TransferState& t = link_.transfer;
   if (t.usbStreamMode && t.usbStreamState == 0) t.usbStreamState = 1;
 
   uint32_t taken = 0;
-  while (SendBufferFill + (length - taken) >= unit) {
+  while (staging.blockFill + (length - taken) >= unit) {
     // A whole block straight from the caller needs no staging.
     const uint8_t* block = data + taken;
-    if (SendBufferFill > 0) {
-      std::memcpy(SendBuffer.data() + SendBufferFill, data + taken, unit - SendBufferFill);
-      block = SendBuffer.data();
+    if (staging.blockFill > 0) {
+      std::memcpy(staging.block.data() + staging.blockFill, data + taken, unit - staging.blockFill);
+      block = staging.block.data();
     }
-    taken += unit - SendBufferFill;
-    SendBufferFill = 0;
+    taken += unit - staging.blockFill;
+    staging.blockFill = 0;
 
     if (process_.bytesSent == 0 && traits().slowDirectory)
       clock_.sleepMs(30 * static_cast<uint32_t>(std::max(fileList(memory).count, 0)) + 1000);
     int64_t n = unit;
-    if (!ecc && int64_t{process_.bytesSent} + BlockSize > int64_t{process_.bytesTotal})
+    if (!ecc && int64_t{process_.bytesSent} + staging.blockSize > int64_t{process_.bytesTotal})
       n = std::max<int64_t>(0, int64_t{process_.bytesTotal} - process_.bytesSent);
     if ((!ecc && StopRequested) || !SendBytes(block, static_cast<size_t>(n))) {
       ReportErrorText(err::kSendBlock,
@@ -106,123 +117,147 @@ int PlayerEngine::SendBlocks(int memory, const uint8_t* data, uint32_t length) {
       }
     }
   }
-  std::memcpy(SendBuffer.data() + SendBufferFill, data + taken, length - taken);
-  SendBufferFill += length - taken;
+  std::memcpy(staging.block.data() + staging.blockFill, data + taken, length - taken);
+  staging.blockFill += length - taken;
   return 1;
 }
 
 int PlayerEngine::SendBlocksWithEcc(int memory, const uint8_t* data, uint32_t length) {
-  const uint32_t sector = LinkKind == kLinkUsb ? kUsbSectorBytes : kSectorBytes + kSectorEccBytes;
+  const uint32_t sector = sectorBytes(LinkKind == kLinkUsb);
   if (length == 0) return 1;
-  if (EccSector.size() < sector) return 0;  // the data phase was not set up
+  if (staging.eccSector.size() < sector) return 0;  // the data phase was not set up
   uint32_t taken = 0;
-  while (EccSectorFill + (length - taken) >= kSectorBytes) {
-    const uint32_t part = kSectorBytes - EccSectorFill;
-    std::memcpy(EccSector.data() + EccSectorFill, data + taken, part);
+  while (staging.eccSectorFill + (length - taken) >= kSectorBytes) {
+    const uint32_t part = kSectorBytes - staging.eccSectorFill;
+    std::memcpy(staging.eccSector.data() + staging.eccSectorFill, data + taken, part);
     taken += part;
-    EccSectorFill = 0;
-    SectorEcc(EccSector.data(), EccSector.data() + kSectorBytes);
-    SectorEcc(EccSector.data() + kSectorBytes / 2, EccSector.data() + kSectorBytes + 3);
-    std::fill(EccSector.begin() + kSectorBytes + kSectorEccBytes, EccSector.begin() + sector, 0);
-    if (!SendBlocks(memory, EccSector.data(), sector)) return 0;
+    staging.eccSectorFill = 0;
+    addSectorEcc(staging.eccSector, sector);
+    if (!SendBlocks(memory, staging.eccSector.data(), sector)) return 0;
   }
-  std::memcpy(EccSector.data() + EccSectorFill, data + taken, length - taken);
-  EccSectorFill += length - taken;
+  std::memcpy(staging.eccSector.data() + staging.eccSectorFill, data + taken, length - taken);
+  staging.eccSectorFill += length - taken;
   return 1;
 }
 
-int PlayerEngine::base_CloseFile(int memory) {
-  StreamOpen = 0;
-  if (StopRequested) {
-    base_Disconnect();
+// The end of an upload's data phase: the last ECC sector and the staged rest go out, a USB stream
+// waits until the player has taken all of it, the staging is released, and the player gets the
+// time (or the fresh connection) it needs after a write.
+class FileClose : EngineOperation {
+ public:
+  FileClose(PlayerEngine& engine, int memory)
+      : EngineOperation(engine),
+        t_(engine.link_.transfer),
+        memory_(memory),
+        usb_(engine.LinkKind == kLinkUsb),
+        ecc_(engine.process_.eccMode) {}
+
+  int run() {
+    e_.StreamOpen = 0;
+    if (e_.StopRequested || !sendLastSector()) return disconnected();
+    double rate = 0.0;
+    bool ok = true;
+    if (e_.staging.blockFill > 0) {
+      if (e_.StopRequested) return disconnected();
+      ok = sendRest(rate);
+    }
+    if (ok && usb_ && t_.usbStreamMode && t_.usbStreamState != 0) ok = awaitStreamEnd();
+    // Only a finished file is announced as complete.
+    const auto total = e_.process_.bytesTotal;
+    if (ok && e_.sink_) e_.sink_->onSent(total, total, rate);
+    releaseStaging();
+    return ok ? settle() : 0;
+  }
+
+ private:
+  int disconnected() {
+    e_.base_Disconnect();
     return 0;
   }
-  TransferState& t = link_.transfer;
-  const bool usb = LinkKind == kLinkUsb;
-  const bool ecc = process_.eccMode;
-  int result = 1;
 
-  if (ecc && EccSectorFill > 0 && EccSector.size() >= kSectorBytes) {
-    // The last sector ends with one '.' and zeros.
-    std::fill(EccSector.begin() + EccSectorFill, EccSector.begin() + kSectorBytes, 0);
-    EccSector[EccSectorFill] = '.';
-    EccSectorFill = 0;
-    const uint32_t sector = usb ? kUsbSectorBytes : kSectorBytes + kSectorEccBytes;
-    SectorEcc(EccSector.data(), EccSector.data() + kSectorBytes);
-    SectorEcc(EccSector.data() + kSectorBytes / 2, EccSector.data() + kSectorBytes + 3);
-    std::fill(EccSector.begin() + kSectorBytes + kSectorEccBytes, EccSector.begin() + sector, 0);
-    if (!SendBlocks(memory, EccSector.data(), sector)) {
-      base_Disconnect();
-      return 0;
-    }
+  // The last sector ends with one '.' and zeros.
+  bool sendLastSector() {
+    std::vector<uint8_t>& sector = e_.staging.eccSector;
+    if (!ecc_ || e_.staging.eccSectorFill == 0 || sector.size() < kSectorBytes) return true;
+    std::fill(sector.begin() + e_.staging.eccSectorFill, sector.begin() + kSectorBytes, 0);
+    sector[e_.staging.eccSectorFill] = '.';
+    e_.staging.eccSectorFill = 0;
+    const uint32_t bytes = sectorBytes(usb_);
+    addSectorEcc(sector, bytes);
+    return e_.SendBlocks(memory_, sector.data(), bytes) != 0;
   }
 
-  double rate = 0.0;
-  if (SendBufferFill > 0) {
-    int64_t n = SendBufferFill;
-    if (!ecc && int64_t{process_.bytesSent} + n > int64_t{process_.bytesTotal})
-      n = std::max<int64_t>(0, int64_t{process_.bytesTotal} - process_.bytesSent);
-    if (StopRequested) {
-      base_Disconnect();
-      return 0;
-    }
-    bool sent = SendBytes(SendBuffer.data(), static_cast<size_t>(n));
-    if (sent && model.oldUploadAnnouncement) {
-      // Players of the old announcement wait for an end byte.
-      clock_.sleepMs(100);
+  // What is staged, no more than the announced size, and on players of the old announcement
+  // the end byte they wait for.
+  bool sendRest(double& rate) {
+    ProcessState& p = e_.process_;
+    int64_t n = e_.staging.blockFill;
+    if (!ecc_ && int64_t{p.bytesSent} + n > int64_t{p.bytesTotal})
+      n = std::max<int64_t>(0, int64_t{p.bytesTotal} - p.bytesSent);
+    bool sent = e_.SendBytes(e_.staging.block.data(), static_cast<size_t>(n));
+    if (sent && e_.model.oldUploadAnnouncement) {
+      pause(100);
       static constexpr uint8_t kEndByte[] = {'.'};
-      sent = SendBytes(kEndByte, sizeof kEndByte);
+      sent = e_.SendBytes(kEndByte, sizeof kEndByte);
     }
     if (!sent) {
-      ReportErrorText(err::kCannotProcess, kCloseFailure);
-      base_Disconnect();
-      result = 0;
+      e_.ReportErrorText(err::kCannotProcess, kCloseFailure);
+      e_.base_Disconnect();
     }
-    const int64_t elapsed = int64_t{clock_.nowMs() - process_.sendStartTick};
+    const int64_t elapsed = int64_t{e_.clock_.nowMs() - p.sendStartTick};
     if (elapsed > 0) {
-      process_.bytesSent += static_cast<int32_t>(SendBufferFill);
-      rate = bitRate(process_.bytesSent, elapsed);
+      p.bytesSent += static_cast<int32_t>(e_.staging.blockFill);
+      rate = bitRate(p.bytesSent, elapsed);
     }
+    return sent;
   }
 
-  if (result && usb && t.usbStreamMode && t.usbStreamState != 0) {
-    // The run of blocks was announced once; wait until the player has taken all of it.
+  // The run of blocks was announced once; wait until the player has taken all of it. A player
+  // that never confirms has not stored the file: that is no success.
+  bool awaitStreamEnd() {
+    bool ok = true;
     bool complete = false;
-    uint32_t pause = 0;
-    for (int poll = 0; poll < kCloseCompletionPolls && result && !complete; ++poll) {
+    uint32_t wait = 0;
+    for (int poll = 0; poll < kCloseCompletionPolls && ok && !complete; ++poll) {
       bool callOk = false;
-      complete = usb_.usbPoll(callOk);
+      complete = e_.usb_.usbPoll(callOk);
       if (complete) break;
-      clock_.sleepMs(t.usbIbg + pause);
-      pause = pause == 0 ? 1 : std::min(pause * 2, kCompletionPauseCap);
-      if (StopRequested || !callOk) result = 0;
+      pause(t_.usbIbg + wait);
+      wait = wait == 0 ? 1 : std::min(wait * 2, kCompletionPauseCap);
+      if (e_.StopRequested || !callOk) ok = false;
     }
-    // A player that never confirms has not stored the file: that is no success.
-    if (result && !complete) ReportErrorText(err::kCannotProcess, kCloseFailure);
-    if (!complete) result = 0;
-    t.usbStreamState = 0;
+    if (ok && !complete) e_.ReportErrorText(err::kCannotProcess, kCloseFailure);
+    t_.usbStreamState = 0;
+    return complete;
   }
 
-  // Only a finished file is announced as complete.
-  if (result && sink_) sink_->onSent(process_.bytesTotal, process_.bytesTotal, rate);
-  t.usbCommandPhase = true;
-  t.usbStreamState = 0;
-  EccSector.clear();
-  EccSector.shrink_to_fit();
-  SendBuffer.clear();
-  SendBuffer.shrink_to_fit();
-  EccSectorFill = SendBufferFill = 0;
+  void releaseStaging() {
+    t_.usbCommandPhase = true;
+    t_.usbStreamState = 0;
+    e_.staging.eccSector.clear();
+    e_.staging.eccSector.shrink_to_fit();
+    e_.staging.block.clear();
+    e_.staging.block.shrink_to_fit();
+    e_.staging.eccSectorFill = e_.staging.blockFill = 0;
+  }
 
-  if (!result) return 0;
-  if (traits().writeSettleMs) clock_.sleepMs(traits().writeSettleMs);
-  if (traits().reconnectsAfterWrite) {
+  int settle() {
+    const ModelTraits& player = e_.traits();
+    if (player.writeSettleMs) pause(player.writeSettleMs);
+    if (!player.reconnectsAfterWrite) return 1;
     // This player rebuilds its directory after a write; take the fresh one.
-    base_Disconnect();
-    clock_.sleepMs(3000);
-    base_Connect();
-    return RefreshRootDir(memory);
+    e_.base_Disconnect();
+    pause(3000);
+    e_.base_Connect();
+    return e_.RefreshRootDir(memory_);
   }
-  return 1;
-}
+
+  TransferState& t_;
+  const int memory_;
+  const bool usb_;
+  const bool ecc_;
+};
+
+int PlayerEngine::base_CloseFile(int memory) { return FileClose(*this, memory).run(); }
 
 }  // namespace plyrlink

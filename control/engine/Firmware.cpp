@@ -40,7 +40,7 @@ int PlayerEngine::base_FirmwareUpgrade(int memory, const std::string& path) {
   TransferState& t = link_.transfer;
   t.usbFixedPackets = true;
   t.usbLargePackets = false;
-  if (memory == 1) return 0;
+  if (memory == kCardMemory) return 0;
 
   FileHandle file = FileHandle::openForReading(path);
   if (!file.isOpen()) {

@@ -62,7 +62,7 @@ int PlayerEngine::CheckLink(int memory, uint8_t n) {
 }
 
 int PlayerEngine::CheckMemoryStatus(int memory, uint8_t status) {
-  const bool card = memory == 1;
+  const bool card = memory == kCardMemory;
   if (status & kDisconnectedBit) {
     ReportError(err::kPlayerDisconnected, msg::kPlayerDisconnected);
     return 0;
@@ -102,7 +102,7 @@ int PlayerEngine::FetchStatusAfter(int memory, uint32_t settleMs, uint8_t& statu
     return 0;
   }
   if (model.pausesBetweenSteps) clock_.sleepMs(64);
-  if (traits().slowDirectory) clock_.sleepMs(ListingLength[memory == 1 ? 0 : 1] + 2000);
+  if (traits().slowDirectory) clock_.sleepMs(listing(memory).rootLength + 2000);
   if (settleMs != 0) clock_.sleepMs(settleMs);
   uint8_t reply[kFetchReplyLength] = {};
   if (!ReceiveBytes(reply, sizeof reply) || reply[0] != kFetchFrame[0] ||

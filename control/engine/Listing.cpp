@@ -32,8 +32,6 @@ bool echoesRequest(const uint8_t* reply, const uint8_t* request) {
          reply[5] == request[5];
 }
 
-int listingIndex(int memory) { return memory == 1 ? 0 : 1; }
-
 // The data buffer of one listing pass. Once it exists the link is back in command phase on every
 // way out of the pass.
 class ListingBuffer {
@@ -129,10 +127,10 @@ int PlayerEngine::base_ListRootDir(int memory) {
 int PlayerEngine::listRootOnce(int memory, bool& restart) {
   restart = false;
   FileList& list = fileList(memory);
-  if (asksStatusBeforeListing() && memory == 2) {
+  if (asksStatusBeforeListing() && memory == kInternalMemory) {
     if (!base_GetPlayerStatus()) return 0;
     clock_.sleepMs(200);
-  } else if (memory == 1 && process_.cardUnusable) {
+  } else if (memory == kCardMemory && process_.cardUnusable) {
     ReportError(err::kCardUnusable, msg::kCardUnusable);
     return 0;
   }
@@ -155,7 +153,7 @@ int PlayerEngine::listRootOnce(int memory, bool& restart) {
   ListingBuffer data(t);
   uint32_t length = 0;
   if (!receiveListing(*this, request, {beforeData, true}, data, length, restart)) return 0;
-  ListingLength[listingIndex(memory)] = length - kSpaceFieldsLength;
+  listing(memory).rootLength = length - kSpaceFieldsLength;
   ParseFileList(list, data.data(), length);
   AtRoot = 1;
   CurrentDir.assign(1, '\\');
@@ -198,7 +196,7 @@ int PlayerEngine::listSubOnce(int memory, const std::string& path, bool& restart
   Frame frame;
   frame.add(memoryByte(memory)).add(uint8_t{'g'}).add(path);
   const std::vector<uint8_t>& request = frame.bytes();
-  if (memory == 1 && process_.cardUnusable) {
+  if (memory == kCardMemory && process_.cardUnusable) {
     ReportError(err::kCardUnusable, msg::kCardUnusable);
     return 0;
   }

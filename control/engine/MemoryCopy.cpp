@@ -85,7 +85,7 @@ class MemoryCopy : EngineOperation {
       : EngineOperation(engine),
         t_(engine.transferState()),
         source_(source),
-        target_(source == 1 ? 2 : 1),
+        target_(source == kCardMemory ? kInternalMemory : kCardMemory),
         name_(name),
         parallel_(engine.LinkKind != kLinkUsb) {}
 
@@ -120,7 +120,8 @@ class MemoryCopy : EngineOperation {
     e_.ReportProgress(msg::kReadingFileInfo);
     e_.ApplyTimeout(e_.ConnectTimeout);
     if (!e_.StartCommand(source_, static_cast<uint8_t>(len))) return false;
-    if (target_ == 1 && e_.WriteProtected) return fail(err::kWriteProtected, msg::kWriteProtected);
+    if (target_ == kCardMemory && e_.WriteProtected)
+      return fail(err::kWriteProtected, msg::kWriteProtected);
 
     e_.ApplyTimeout(e_.ReadTimeout);
     RequestStep read(e_, readRequest_);

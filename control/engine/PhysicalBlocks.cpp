@@ -20,7 +20,7 @@ constexpr uint32_t kWritePauseMs = 256;
 constexpr const char* kFirstRelease = "1.0.0.0";
 
 // Block commands name the memory in lower case.
-uint8_t blockMemoryByte(int memory) { return memory == 1 ? 's' : 'm'; }
+uint8_t blockMemoryByte(int memory) { return memory == kCardMemory ? 's' : 'm'; }
 
 std::vector<uint8_t> blockRequest(int memory, uint8_t command, uint32_t block) {
   Frame frame;

@@ -15,6 +15,7 @@
 #include "FileList.h"
 #include "ModelTable.h"
 #include "ProcessState.h"
+#include "link/Frame.h"
 #include "link/LinkTransfer.h"
 #include "link/PortAccess.h"
 #include "link/UsbAccess.h"
@@ -26,6 +27,7 @@ class PlayerEngine : protected LinkHost {
   friend class FileUpload;
   friend class FileDownload;
   friend class MemoryCopy;
+  friend class FileClose;
 
  public:
   // Devices, clock and trace chosen from the process environment (PLYRLINK_DEVICE & co.).
@@ -97,7 +99,14 @@ class PlayerEngine : protected LinkHost {
   int WriteDecodingData();
 
   // Listings and what most commands share around them.
-  FileList& fileList(int memory) { return memory == 1 ? ExternalFiles : InternalFiles; }
+  // What the last listing of a memory left: its files and the length in bytes of its root
+  // listing, by which the waits of slow players grow.
+  struct MemoryListing {
+    FileList files;
+    uint32_t rootLength = 0;
+  };
+  MemoryListing& listing(int memory) { return listings_[memory == kCardMemory ? 0 : 1]; }
+  FileList& fileList(int memory) { return listing(memory).files; }
   int RefreshCurrentDir(int memory);
   int RefreshRootDir(int memory);
   int CheckLink(int memory, uint8_t n);
@@ -171,19 +180,20 @@ class PlayerEngine : protected LinkHost {
   // (listing by path). traits() below follows the model text at once instead.
   ModelTraits model;
   uint32_t StopPause = 10;
-  // The stored listings, the directory last listed and the root listing lengths.
-  FileList ExternalFiles;
-  FileList InternalFiles;
+  // The directory last listed (the listings are above), and the card's write protection.
   uint8_t AtRoot = 1;
   std::string CurrentDir = "\\";
-  uint32_t ListingLength[2] = {0, 0};  // [0] external, [1] internal
   bool WriteProtected = false;
-  // Upload staging (block senders).
-  uint32_t BlockSize = 512;
-  std::vector<uint8_t> SendBuffer;
-  std::vector<uint8_t> EccSector;
-  uint32_t SendBufferFill = 0;
-  uint32_t EccSectorFill = 0;
+  // Upload staging: the data go out in blocks of the size the player asked for, gathered here
+  // until one is whole; with ECC every 512-byte sector is gathered first and sent with its code.
+  struct UploadStaging {
+    uint32_t blockSize = 512;
+    std::vector<uint8_t> block;
+    uint32_t blockFill = 0;
+    std::vector<uint8_t> eccSector;
+    uint32_t eccSectorFill = 0;
+  };
+  UploadStaging staging;
 
   TransferState& transferState() { return link_.transfer; }
   ProcessState& process() { return process_; }
@@ -250,6 +260,7 @@ class PlayerEngine : protected LinkHost {
   mutable std::string traitsModel_;
   mutable ModelTraits traits_ = traitsForModel(std::string());
   bool statusRequestSkipped_ = false;
+  MemoryListing listings_[2];  // the card's, then the internal memory's
 };
 
 }  // namespace plyrlink

@@ -96,7 +96,7 @@ class FileRename {
   }
 
  private:
-  uint32_t& listingLength() { return e_.ListingLength[memory_ == 1 ? 0 : 1]; }
+  uint32_t& listingLength() { return e_.listing(memory_).rootLength; }
   int32_t listed() const {
     return std::clamp<int32_t>(list_.count, 0, static_cast<int32_t>(list_.entries.size()));
   }
@@ -170,7 +170,7 @@ class FileRename {
     if (e_.model.changesDirectory) {
       if (topLevel)
         size = kChangeDirRootBytes;
-      else if (memory_ == 2 || list_.totalSpace > kSmallCardBytes)
+      else if (memory_ == kInternalMemory || list_.totalSpace > kSmallCardBytes)
         size = kChangeDirSubBytes;
       else
         size = kChangeDirRootBytes;
@@ -234,7 +234,7 @@ class FileRename {
   }
 
   bool checkBeforeSending() {
-    if (memory_ == 1 && e_.WriteProtected)
+    if (memory_ == kCardMemory && e_.WriteProtected)
       return refuse(err::kWriteProtected, msg::kWriteProtected);
     if (e_.model.changesDirectory && !e_.base_ChangeDir(memory_, oldPath_))
       return refuse(err::kChangeDir, msg::kChangeDirFailure);
@@ -252,7 +252,8 @@ class FileRename {
     if (!sent) return refuse(err::kRenameFailure, msg::kRenameFailure);
     if (e_.model.pausesBetweenSteps) e_.clock().sleepMs(64);
     if (e_.traits().slowDirectory)
-      e_.clock().sleepMs(memory_ == 1 ? e_.ListingLength[0] / 2 + 2000 : 2000);
+      e_.clock().sleepMs(memory_ == kCardMemory ? e_.listing(kCardMemory).rootLength / 2 + 2000
+                                                : 2000);
     return true;
   }
 

@@ -173,7 +173,7 @@ class FileUpload {
       e_.ReportError(err::kFileExists, msg::kSameFileExists);
       return false;
     }
-    if (memory_ == 1) {
+    if (memory_ == kCardMemory) {
       if (!p_.cardPresent) {
         list_.count = 0;
         e_.ReportError(err::kNoCard, msg::kNoCard);
@@ -273,7 +273,7 @@ class FileUpload {
     if (!rootDirectoryHasRoom(e_, memory_, shortName_, target_, longForm() ? longNameChars : 13,
                               longNameChars))
       return false;
-    if (memory_ == 1 && e_.WriteProtected)
+    if (memory_ == kCardMemory && e_.WriteProtected)
       return refuse(err::kWriteProtected, msg::kWriteProtected);
     if (list_.freeSpace < bytesTotal_)
       return refuse(err::kInsufficientSpace, msg::kInsufficientSpace);
@@ -332,7 +332,7 @@ class FileUpload {
   bool setUpBlocks() {
     if (!setUpSendBlocks(e_, exponent_, kStagedBlocks)) return false;
     try {
-      readBuffer_.assign(size_t{kStagedBlocks} * e_.BlockSize + kReadSlack, 0);
+      readBuffer_.assign(size_t{kStagedBlocks} * e_.staging.blockSize + kReadSlack, 0);
     } catch (const std::bad_alloc&) {
       return refuse(err::kNoSendMemory, msg::kNoSendMemory);
     }
@@ -349,7 +349,7 @@ class FileUpload {
 
   // Reads the next part of the file into the read buffer.
   bool readMore() {
-    const uint64_t part = std::min<uint64_t>(kStagedBlocks * e_.BlockSize, left_);
+    const uint64_t part = std::min<uint64_t>(kStagedBlocks * e_.staging.blockSize, left_);
     return file_.read(readBuffer_.data(), static_cast<size_t>(part)) || readFailed();
   }
 
@@ -359,7 +359,7 @@ class FileUpload {
     e_.ReportProgress(msg::kSending);
     if (player().uploadDataPauseMs) e_.clock_.sleepMs(player().uploadDataPauseMs);
 
-    const uint32_t block = e_.BlockSize;
+    const uint32_t block = e_.staging.blockSize;
     enterDataPhase(e_, static_cast<uint32_t>(bytesTotal_));
 
     if (imageBytes_ && !e_.SendFileData(memory_, image_.image(), imageBytes_)) return false;

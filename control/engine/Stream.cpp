@@ -48,7 +48,7 @@ class StreamOpening {
   int run() {
     e_.StreamOpen = 0;
     stored_ = 0;
-    e_.SendBufferFill = e_.EccSectorFill = 0;
+    e_.staging.blockFill = e_.staging.eccSectorFill = 0;
     // Refusals up to here leave the link open.
     if (!nameListable() || !listAgain() || nameTaken()) return 0;
     makeShortName();

@@ -62,7 +62,7 @@ uint32_t drawTitleImage(PlayerEngine& e, TitleImage& image, int memory,
   drawn.shortName = shortName;
   drawn.text = text;
   if (!image.draw(drawn)) return 0;
-  const bool smallCard = memory == 1 && e.fileList(memory).totalSpace < kSmallCardBytes;
+  const bool smallCard = memory == kCardMemory && e.fileList(memory).totalSpace < kSmallCardBytes;
   return smallCard ? kSmallCardHeader : static_cast<uint32_t>(TitleImage::kImageBytes);
 }
 
@@ -95,7 +95,7 @@ std::vector<uint8_t> buildFileAnnouncement(PlayerEngine& e, const FileAnnounceme
 bool rootDirectoryHasRoom(PlayerEngine& e, int memory, const std::string& shortName,
                           const std::string& target, int32_t needChars, int32_t longNameChars) {
   const FileList& list = e.fileList(memory);
-  const int64_t used = e.ListingLength[memory == 1 ? 0 : 1];
+  const int64_t used = e.listing(memory).rootLength;
   const ModelTraits& player = e.traits();
   if (IsTopLevelPath(shortName) && !e.model.changesDirectory) {
     if (player.rootEntryLimit != 0) {
@@ -108,7 +108,8 @@ bool rootDirectoryHasRoom(PlayerEngine& e, int memory, const std::string& shortN
   }
   if (e.model.changesDirectory) {
     int64_t cap = 16352;
-    if (IsTopLevelPath(target) || (memory == 1 && list.totalSpace <= kSmallCardBytes)) cap = 8160;
+    if (IsTopLevelPath(target) || (memory == kCardMemory && list.totalSpace <= kSmallCardBytes))
+      cap = 8160;
     if (roomFor(cap - used) < longNameChars) return refuse(e, err::kRootDirFull, msg::kRootDirFull);
   }
   return true;
@@ -117,22 +118,22 @@ bool rootDirectoryHasRoom(PlayerEngine& e, int memory, const std::string& shortN
 bool setUpSendBlocks(PlayerEngine& e, uint8_t exponent, uint32_t blocks) {
   const uint64_t blockSize = uint64_t{512} << (exponent % 32);
   if (blockSize > kLargestBlock) return refuse(e, err::kNoSendMemory, msg::kNoSendMemory);
-  e.BlockSize = static_cast<uint32_t>(blockSize);
-  const size_t staging = size_t{blocks} * e.BlockSize;
+  e.staging.blockSize = static_cast<uint32_t>(blockSize);
+  const size_t staging = size_t{blocks} * e.staging.blockSize;
   try {
-    e.SendBuffer.assign(staging, 0);
-    e.EccSector.assign(e.process().eccMode ? staging : 0, 0);
+    e.staging.block.assign(staging, 0);
+    e.staging.eccSector.assign(e.process().eccMode ? staging : 0, 0);
   } catch (const std::bad_alloc&) {
     return refuse(e, err::kNoSendMemory, msg::kNoSendMemory);
   }
-  e.SendBufferFill = e.EccSectorFill = 0;
+  e.staging.blockFill = e.staging.eccSectorFill = 0;
   return true;
 }
 
 void enterDataPhase(PlayerEngine& e, uint32_t bytesTotal) {
   TransferState& t = e.transferState();
   ProcessState& p = e.process();
-  const uint32_t block = e.BlockSize;
+  const uint32_t block = e.staging.blockSize;
   const uint32_t eccPerSector = e.LinkKind == kLinkUsb ? 64u : 6u;
   t.usbCommandPhase = false;
   t.usbPacketSize = block + (p.eccMode ? eccPerSector * (block / 512) : 0u);

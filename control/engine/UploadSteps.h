@@ -53,8 +53,8 @@ std::vector<uint8_t> buildFileAnnouncement(PlayerEngine& e, const FileAnnounceme
 bool rootDirectoryHasRoom(PlayerEngine& e, int memory, const std::string& shortName,
                           const std::string& target, int32_t needChars, int32_t longNameChars);
 
-// BlockSize from the player's exponent and staging buffers of blocks blocks; reports 29 when the
-// size is beyond any player's or the memory cannot be had.
+// The staging's block size from the player's exponent and its buffers of blocks blocks; reports
+// 29 when the size is beyond any player's or the memory cannot be had.
 bool setUpSendBlocks(PlayerEngine& e, uint8_t exponent, uint32_t blocks);
 
 // The link in its data phase for bytesTotal bytes: packets of a block (with the ECC of its

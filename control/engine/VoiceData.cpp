@@ -19,7 +19,6 @@ constexpr size_t kRequestLength = 9;
 constexpr size_t kFinalReplyLength = 3;
 constexpr uint32_t kVoiceTimeoutMs = 1500;
 constexpr uint8_t kBlockAck = ':';
-constexpr int kInternalMemory = 2;
 
 // What differs between the two tables: the frame, the progress texts and the error pairs.
 struct VoiceTableTransfer {

@@ -20,7 +20,14 @@ constexpr size_t kStandardAckLength = 7;
 constexpr uint8_t kFetchFrame[] = {kFrameStart, 0x00, 0x03, kFrameColon, 'F', kFrameEnd};
 
 // The memory byte of a memory selector: 1 the card, 2 the internal memory.
-inline uint8_t memoryByte(int memory) { return memory == 1 ? kMemoryCard : kMemoryInternal; }
+// The player's two memories as the operations number them: the removable card and the
+// internal memory.
+inline constexpr int kCardMemory = 1;
+inline constexpr int kInternalMemory = 2;
+
+inline uint8_t memoryByte(int memory) {
+  return memory == kCardMemory ? kMemoryCard : kMemoryInternal;
+}
 
 class Frame {
  public:

@@ -41,7 +41,32 @@ class LinkTransfer {
   void applyTimeout(uint32_t ms);
 
  private:
+  // What one send or receive carries through its phases: its time budget, the player's traits,
+  // the calls that made no progress, the growing pause and the length padded to USB packets.
+  struct Exchange {
+    Exchange(Clock& clock, uint32_t timeoutMs, const LinkModelTraits& traits, size_t length);
+    Deadline deadline;
+    LinkModelTraits model;
+    uint32_t noProgress = 0;
+    uint32_t pause = 0;
+    size_t transferSize;
+  };
+  // How a write loop goes on after one parallel-port call: on, ended, or cut short so that the
+  // link is closed.
+  enum class PortStep { kGoOn, kFail, kCut };
+
+  bool announceWrite(Exchange& x, size_t length);
+  bool writeData(Exchange& x, const uint8_t* data, size_t length, size_t& written);
+  size_t writeUsbOnce(Exchange& x, size_t written, bool& progress);
+  PortStep writeParallelOnce(const uint8_t* data, size_t chunk, size_t& moved);
+  bool awaitWriteCompletion(Exchange& x);
+
   int receive(uint8_t* buffer, size_t length, bool bulk);
+  bool announceRead(Exchange& x, size_t length, uint32_t announceLimit);
+  bool readData(Exchange& x, uint8_t* buffer, size_t length, bool bulk);
+  size_t readUsbOnce(Exchange& x, uint8_t* buffer, size_t length, size_t received, bool& progress);
+  bool readParallelOnce(const Exchange& x, uint8_t* into, size_t left, bool bulk, size_t& moved);
+  bool awaitReadCompletion(Exchange& x, uint32_t announceLimit);
   bool announce(uint32_t code, uint16_t sequence, uint32_t attemptLimit, const Deadline& deadline,
                 uint32_t& noProgress, uint32_t& pause);
   bool inStreamRun() const;

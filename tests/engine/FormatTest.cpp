@@ -79,7 +79,7 @@ TEST_P(FormatOnEachLink, MemoryIsEmptyAndCarriesWhatTheModelNeeds) {
     EXPECT_EQ(f.rig.seen.messages.back(), messageText(1026));
     // Listed again: nothing there.
     EXPECT_EQ(f.engine().fileList(memory).count, 0);
-    EXPECT_EQ(f.engine().ListingLength[memory == kCard ? 0 : 1], 0u);
+    EXPECT_EQ(f.engine().listing(memory).rootLength, 0u);
     if (memory == kCard) {
       EXPECT_EQ(blockZero(f, kCard), cardInformationPage());
       EXPECT_TRUE(f.state().encodingTable.empty());

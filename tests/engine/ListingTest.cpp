@@ -85,7 +85,7 @@ TEST_P(RootListing, ListsTheCardsRootDirectory) {
   EXPECT_EQ(list.totalSpace, card.totalBytes());
   std::vector<uint8_t> raw;
   ASSERT_EQ(card.rawEntries("\\", raw), plyrsim::FatStatus::Ok);
-  EXPECT_EQ(e.ListingLength[0], raw.size());
+  EXPECT_EQ(e.listing(kCardMemory).rootLength, raw.size());
   EXPECT_EQ(e.AtRoot, 1);
   EXPECT_EQ(e.CurrentDir, "\\");
   EXPECT_EQ(rig.seen.messages.back(), "Ready...");

@@ -281,7 +281,7 @@ TEST(Rename, RootDirectoryRoomIsCheckedBeforeSending) {
   }
   ASSERT_TRUE(f.connect());
   ASSERT_EQ(f.engine().base_ListRootDir(kInternal), 1);
-  EXPECT_EQ(f.engine().ListingLength[1], 7936u);
+  EXPECT_EQ(f.engine().listing(kInternalMemory).rootLength, 7936u);
 
   const std::string tooLong = "F001" + std::string(20, 'a') + ".MP3";  // 20 characters more
   EXPECT_EQ(f.engine().base_RenameFile(kInternal, "\\F001.MP3", tooLong), 0);

@@ -232,7 +232,7 @@ TEST(SendFile, ReplyStatuses) {
     const int result = e.base_SendFile(kInternal, path, "song.mp3");
     if (c.code == 0) {
       EXPECT_EQ(result, 1);
-      EXPECT_EQ(e.BlockSize, 16384u);
+      EXPECT_EQ(e.staging.blockSize, 16384u);
       EXPECT_EQ(stored(rig, kInternal, "SONG.MP3"), data);
       EXPECT_TRUE(rig.seen.errors.empty());
     } else {
@@ -268,7 +268,7 @@ TEST(SendFile, RootDirectoryRoomOnQxRa) {
   const std::string path = writeFile(dir, "a.mp3", fileData(100));
   ASSERT_TRUE(connectAndList(e, kInternal));
   // 512 bytes of root directory left hold 208 name characters, less the 260 this player keeps.
-  e.ListingLength[1] = 7456;
+  e.listing(kInternalMemory).rootLength = 7456;
   EXPECT_EQ(e.base_SendFile(kInternal, path, "a.mp3"), 0);
   EXPECT_EQ(rig.seen.errorCodes(), std::vector<int>{127});
   EXPECT_TRUE(fileInfoFrame(rig).empty());
@@ -300,7 +300,7 @@ TEST(SendFile, BlockLoopBoundaries) {
     const std::string path = writeFile(dir, "data.bin", data);
     ASSERT_TRUE(connectAndList(e, kInternal));
     ASSERT_EQ(e.base_SendFile(kInternal, path, "data.bin"), 1);
-    EXPECT_EQ(e.BlockSize, B);
+    EXPECT_EQ(e.staging.blockSize, B);
     EXPECT_EQ(stored(rig, kInternal, "DATA.BIN"), data);
     // One progress report per whole block, then the final one.
     std::vector<std::pair<uint32_t, uint32_t>> expected;
@@ -318,7 +318,7 @@ TEST(SendFile, ProgressEverySixteenKibibytesWithSmallBlocks) {
   const std::string path = writeFile(dir, "data.bin", data);
   ASSERT_TRUE(connectAndList(e, kInternal));
   ASSERT_EQ(e.base_SendFile(kInternal, path, "data.bin"), 1);
-  EXPECT_EQ(e.BlockSize, 2048u);
+  EXPECT_EQ(e.staging.blockSize, 2048u);
   EXPECT_EQ(rig.seen.sent, (std::vector<std::pair<uint32_t, uint32_t>>{
                                {16384, 40000}, {32768, 40000}, {40000, 40000}}));
   EXPECT_EQ(stored(rig, kInternal, "DATA.BIN"), data);

@@ -82,9 +82,9 @@ struct SizeCase {
   int source;
 };
 
-class TransferSizes : public ::testing::TestWithParam<SizeCase> {};
+class MemoryCopySizes : public ::testing::TestWithParam<SizeCase> {};
 
-TEST_P(TransferSizes, FileArrivesWithItsBytesAndDate) {
+TEST_P(MemoryCopySizes, FileArrivesWithItsBytesAndDate) {
   if (!toolAvailable("fsck.fat") || !toolAvailable("mcopy"))
     GTEST_SKIP() << "fsck.fat and mcopy are needed for this check";
   const SizeCase c = GetParam();
@@ -121,7 +121,7 @@ TEST_P(TransferSizes, FileArrivesWithItsBytesAndDate) {
   EXPECT_EQ(p[2].rate, p[1].rate);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transfer, TransferSizes,
+INSTANTIATE_TEST_SUITE_P(MemoryCopy, MemoryCopySizes,
                          ::testing::Values(SizeCase{kLinkUsb, true, 1000, kCard},
                                            SizeCase{kLinkUsb, true, 1024, kInternal},
                                            SizeCase{kLinkEcp, true, 1000, kInternal},
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Transfer, TransferSizes,
                          });
 
 // A name the target already lists is refused before anything is sent.
-TEST(Transfer, SameNameOnTheTarget) {
+TEST(MemoryCopy, SameNameOnTheTarget) {
   TransferRig t(kLinkUsb);
   putFile(t.rig, kCard, "SONG.MP3", patterned(100));
   putFile(t.rig, kInternal, "SONG.MP3", patterned(10));
@@ -147,7 +147,7 @@ TEST(Transfer, SameNameOnTheTarget) {
 
 // The copy carries the date and time of the entry the player read, which the caller names by
 // its 8.3 name while its long name differs.
-TEST(Transfer, CopyKeepsTheDateOfTheEntryRead) {
+TEST(MemoryCopy, CopyKeepsTheDateOfTheEntryRead) {
   TransferRig t(kLinkUsb);
   plyrsim::FatFileWriter writer;
   ASSERT_EQ(t.rig.memory(Memory::Card)
@@ -165,7 +165,7 @@ TEST(Transfer, CopyKeepsTheDateOfTheEntryRead) {
   EXPECT_EQ(copy.time, kTime);
 }
 
-TEST(Transfer, MissingSourceFile) {
+TEST(MemoryCopy, MissingSourceFile) {
   TransferRig t(kLinkUsb);
   ASSERT_TRUE(t.connectAndList());
   EXPECT_EQ(t.rig.engine->base_TransferFile(kCard, "NONE.MP3"), 0);
@@ -173,7 +173,7 @@ TEST(Transfer, MissingSourceFile) {
   EXPECT_EQ(t.rig.seen.errors[0].second, messageText(1066));
 }
 
-TEST(Transfer, WriteProtectedCard) {
+TEST(MemoryCopy, WriteProtectedCard) {
   TransferRig t(kLinkUsb);
   putFile(t.rig, kInternal, "SONG.MP3", patterned(100));
   ASSERT_TRUE(t.connectAndList());
@@ -186,7 +186,7 @@ TEST(Transfer, WriteProtectedCard) {
 
 // A stop from another thread as the copy starts to be written or half-way through ends it at the
 // next block without a report; the target memory stays consistent and the next operation works.
-TEST(Transfer, StopWhileWritingLeavesTheTargetClean) {
+TEST(MemoryCopy, StopWhileWritingLeavesTheTargetClean) {
   if (!toolAvailable("fsck.fat")) GTEST_SKIP() << "fsck.fat is needed for this check";
   struct Case {
     int kind;
