@@ -40,6 +40,19 @@ void ConsoleNotifications::turnSpinner() {
   while (!wake_.wait_for(lock, kSpinnerTurn, [this] { return ending_; })) progress_.tick();
 }
 
+plyrlink::ClientEvents ConsoleNotifications::events() {
+  plyrlink::ClientEvents e;
+  e.onError = [this](int32_t code, const std::string& text) { onError(code, text); };
+  e.onMessage = [this](const std::string& text) { onMessage(text); };
+  e.onSend = [this](const plyrlink::Progress& p) { onSent(p.current, p.total, p.rate); };
+  e.onReceive = [this](const plyrlink::Progress& p) { onReceived(p.current, p.total, p.rate); };
+  e.onCopy = [this](const plyrlink::Progress& p) { onCopied(p.current, p.total, p.rate); };
+  e.onMessageBox = [this](const std::string& text, const std::string& caption) {
+    showMessage(text, caption);
+  };
+  return e;
+}
+
 void ConsoleNotifications::onMessage(const std::string& text) {
   if (!verbose_) return;
   std::lock_guard lock(mutex_);
@@ -60,13 +73,27 @@ void ConsoleNotifications::onError(int code, const std::string& text) {
   std::lock_guard lock(mutex_);
   const std::string line = "plyr: error " + std::to_string(code) + ": " + text + "\n";
   lastError_ = code;
+  lastErrorText_ = text;
+  ++reported_;
   if (holding_) {
     held_.push_back(line);
     return;
   }
   ++errors_;
+  if (!linesShown_.insert(line).second) return;
   progress_.finish();
   std::fputs(line.c_str(), stderr);
+}
+
+int ConsoleNotifications::errorMark() {
+  std::lock_guard lock(mutex_);
+  return reported_;
+}
+
+std::pair<int, std::string> ConsoleNotifications::lastErrorSince(int mark) {
+  std::lock_guard lock(mutex_);
+  if (reported_ == mark) return {0, {}};
+  return {lastError_, lastErrorText_};
 }
 
 void ConsoleNotifications::holdErrors() {

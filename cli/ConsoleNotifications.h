@@ -10,9 +10,11 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ProgressDisplay.h"
+#include "plyrlink_client.hpp"
 
 namespace plyr {
 
@@ -22,6 +24,9 @@ class ConsoleNotifications final {
   ~ConsoleNotifications();
   ConsoleNotifications(const ConsoleNotifications&) = delete;
   ConsoleNotifications& operator=(const ConsoleNotifications&) = delete;
+
+  // The control's events and message boxes, routed to this console.
+  plyrlink::ClientEvents events();
 
   void onMessage(const std::string& text);
   void onError(int code, const std::string& text);
@@ -48,6 +53,10 @@ class ConsoleNotifications final {
   void releaseErrors(bool show);
 
   bool failed() const { return errors_ > 0; }
+  // The errors the control reported so far, shown or not; with lastErrorSince, what a step
+  // reported: the code and text of the last error after mark, or code 0.
+  int errorMark();
+  std::pair<int, std::string> lastErrorSince(int mark);
   // The code of the control's last error (0 before any), e.g. 103 for a write-protected card.
   int lastError() const { return lastError_; }
   // Ends a progress line that is still drawn.
@@ -59,6 +68,9 @@ class ConsoleNotifications final {
   bool verbose_;
   int errors_ = 0;
   std::atomic<int> lastError_{0};
+  std::string lastErrorText_;
+  int reported_ = 0;                  // every error, shown or held
+  std::set<std::string> linesShown_;  // an error repeated in a batch is shown once
   bool holding_ = false;
   std::vector<std::string> held_;
   std::set<std::string> notesShown_;

@@ -3,62 +3,65 @@
 #include <limits>
 #include <string>
 
-#include "ControlClient.h"
+#include "plyrlink_client.hpp"
 
 namespace plyr {
 
 namespace {
+using plyrlink::Property;
+namespace property = plyrlink::property;
+
 struct LongProperty {
   const char* option;
-  const char* property;
+  Property<int32_t> property;
   const char* help;
   std::optional<int32_t> ControlOptions::*value;
 };
 
 const LongProperty kLongProperties[] = {
-    {"--connect-timeout", "ConTimeOut", "Connect time-out in ms (ConTimeOut, at least 1000)",
-     &ControlOptions::connectTimeout},
-    {"--format-timeout", "FormatTimeOut", "Format time-out in ms (FormatTimeOut, at least 1000)",
-     &ControlOptions::formatTimeout},
-    {"--write-timeout", "WriteTimeOut", "Write time-out in ms (WriteTimeOut, at least 1000)",
-     &ControlOptions::writeTimeout},
-    {"--read-timeout", "ReadTimeOut", "Read time-out in ms (ReadTimeOut, at least 1000)",
+    {"--connect-timeout", property::ConTimeOut,
+     "Connect time-out in ms (ConTimeOut, at least 1000)", &ControlOptions::connectTimeout},
+    {"--format-timeout", property::FormatTimeOut,
+     "Format time-out in ms (FormatTimeOut, at least 1000)", &ControlOptions::formatTimeout},
+    {"--write-timeout", property::WriteTimeOut,
+     "Write time-out in ms (WriteTimeOut, at least 1000)", &ControlOptions::writeTimeout},
+    {"--read-timeout", property::ReadTimeOut, "Read time-out in ms (ReadTimeOut, at least 1000)",
      &ControlOptions::readTimeout},
-    {"--erase-timeout", "EraseTimeOut", "Delete time-out in ms (EraseTimeOut, at least 1000)",
-     &ControlOptions::eraseTimeout},
-    {"--file-info-timeout", "FileInfoTimeOut",
+    {"--erase-timeout", property::EraseTimeOut,
+     "Delete time-out in ms (EraseTimeOut, at least 1000)", &ControlOptions::eraseTimeout},
+    {"--file-info-timeout", property::FileInfoTimeOut,
      "File-information time-out in ms (FileInfoTimeOut, at least 5000)",
      &ControlOptions::fileInfoTimeout},
-    {"--replace-timeout", "ReplaceTimeOut",
+    {"--replace-timeout", property::ReplaceTimeOut,
      "Reorder time-out in ms (ReplaceTimeOut, at least 5000)", &ControlOptions::replaceTimeout},
-    {"--rename-timeout", "RenameTimeOut", "Rename time-out in ms (RenameTimeOut, at least 5000)",
-     &ControlOptions::renameTimeout},
-    {"--retry", "Retry", "Further attempts after a failed one, 1 s apart (Retry)",
+    {"--rename-timeout", property::RenameTimeOut,
+     "Rename time-out in ms (RenameTimeOut, at least 5000)", &ControlOptions::renameTimeout},
+    {"--retry", property::Retry, "Further attempts after a failed one, 1 s apart (Retry)",
      &ControlOptions::retry},
-    {"--usb-command-gap", "USBICG", "Pause between USB commands (USBICG)",
+    {"--usb-command-gap", property::USBICG, "Pause between USB commands (USBICG)",
      &ControlOptions::usbCommandGap},
-    {"--usb-block-gap", "USBIBG", "Pause between USB data blocks (USBIBG)",
+    {"--usb-block-gap", property::USBIBG, "Pause between USB data blocks (USBIBG)",
      &ControlOptions::usbBlockGap},
 };
 
 struct BoolProperty {
   const char* option;
-  const char* property;
+  Property<bool> property;
   const char* help;
   bool ControlOptions::*value;
 };
 
 const BoolProperty kBoolProperties[] = {
-    {"--auto-detect", "AutoDetectCommunication",
+    {"--auto-detect", property::AutoDetectCommunication,
      "Find the link before each operation: USB, then ECP, else byte mode; what plyr does when "
      "no link is chosen (AutoDetectCommunication)",
      &ControlOptions::autoDetect},
-    {"--delayed-byte", "DelayedByte", "Pace the parallel port byte by byte (DelayedByte)",
+    {"--delayed-byte", property::DelayedByte, "Pace the parallel port byte by byte (DelayedByte)",
      &ControlOptions::delayedByte},
-    {"--docking-station", "DockingStation",
+    {"--docking-station", property::DockingStation,
      "The player sits in a docking station, which is identified too (DockingStation)",
      &ControlOptions::dockingStation},
-    {"--f2r-old", "F2ROLD", "The older parallel-port handshake (F2ROLD)",
+    {"--f2r-old", property::F2ROLD, "The older parallel-port handshake (F2ROLD)",
      &ControlOptions::oldHandshake},
 };
 
@@ -66,17 +69,17 @@ const BoolProperty kBoolProperties[] = {
 // control's link rule makes the last one set the link.
 struct LinkFlag {
   const char* option;
-  const char* property;
+  Property<bool> property;
   const char* help;
   bool ControlOptions::*value;
 };
 
 const LinkFlag kLinkFlags[] = {
-    {"--usb", "USB", "Use the USB link (USB)", &ControlOptions::usb},
-    {"--byte", "Byte", "Use the parallel port in bidirectional (byte) mode (Byte)",
+    {"--usb", property::USB, "Use the USB link (USB)", &ControlOptions::usb},
+    {"--byte", property::Byte, "Use the parallel port in bidirectional (byte) mode (Byte)",
      &ControlOptions::byte},
-    {"--epp", "EPP", "Use the parallel port in EPP mode (EPP)", &ControlOptions::epp},
-    {"--ecp", "ECP", "Use the parallel port in ECP mode (ECP)", &ControlOptions::ecp},
+    {"--epp", property::EPP, "Use the parallel port in EPP mode (EPP)", &ControlOptions::epp},
+    {"--ecp", property::ECP, "Use the parallel port in ECP mode (ECP)", &ControlOptions::ecp},
 };
 }  // namespace
 
@@ -90,7 +93,7 @@ void ControlOptions::addTo(CLI::App& app) {
   for (const LongProperty& p : kLongProperties)
     app.add_option(p.option, this->*p.value, p.help)
         ->check(CLI::Range(0, std::numeric_limits<int32_t>::max()).description(""))
-        ->type_name(p.property == std::string("Retry") ? "N" : "MS")
+        ->type_name(p.property.dispid == property::Retry.dispid ? "N" : "MS")
         ->group(kLinkTuningGroup);
   for (const BoolProperty& p : kBoolProperties)
     app.add_flag(p.option, this->*p.value, p.help)->group(kLinkTuningGroup);
@@ -98,16 +101,16 @@ void ControlOptions::addTo(CLI::App& app) {
 
 bool ControlOptions::linkChosen() const { return usb || ecp || epp || byte || lpt.has_value(); }
 
-void ControlOptions::applyTo(ControlClient& control) const {
+void ControlOptions::applyTo(plyrlink::Client& control) const {
   for (const LinkFlag& flag : kLinkFlags)
-    if (this->*flag.value) control.putBool(flag.property, true);
-  if (lpt) control.putLong("LPTID", *lpt);
+    if (this->*flag.value) control.set(flag.property, true);
+  if (lpt) control.set(plyrlink::property::LPTID, *lpt);
   for (const LongProperty& p : kLongProperties)
-    if (const auto& value = this->*p.value) control.putLong(p.property, *value);
+    if (const auto& value = this->*p.value) control.set(p.property, *value);
   for (const BoolProperty& p : kBoolProperties)
-    if (this->*p.value) control.putBool(p.property, true);
+    if (this->*p.value) control.set(p.property, true);
   // Without a chosen link the control finds it: USB first, then the parallel port.
-  if (!linkChosen()) control.putBool("AutoDetectCommunication", true);
+  if (!linkChosen()) control.set(plyrlink::property::AutoDetectCommunication, true);
 }
 
 }  // namespace plyr

@@ -5,9 +5,11 @@
 #include <CLI/CLI.hpp>
 #include <optional>
 
-namespace plyr {
+namespace plyrlink {
+class Client;
+}
 
-class ControlClient;
+namespace plyr {
 
 // The help groups of the link options and of the link's tuning (time-outs, gaps, handshakes).
 inline constexpr const char* kLinkOptionsGroup =
@@ -43,7 +45,7 @@ struct ControlOptions {
   // told to find the link itself.
   bool linkChosen() const;
   // Sets the chosen properties on the control.
-  void applyTo(ControlClient& control) const;
+  void applyTo(plyrlink::Client& control) const;
 };
 
 }  // namespace plyr

@@ -13,26 +13,25 @@ void MemoryOption::addTo(CLI::App& command) {
   c->excludes(i);
 }
 
-std::string MemoryOption::member(const std::string& verb) const {
-  return verb + (card ? "ExternalMemory" : "InternalMemory");
-}
-
 ControlSession::ControlSession(const ControlOptions& options)
     : console(options.verbose), options_(options) {
-  if (const int32_t created = control.create(console); created != PLYRLINK_OK) {
-    std::fprintf(stderr, "plyr: unable to create the control %s (result %d)\n",
-                 ControlClient::kProgId, created);
+  try {
+    control_ = std::make_unique<plyrlink::Client>();
+    control_->setEvents(console.events());
+  } catch (const plyrlink::ClientError& error) {
+    std::fprintf(stderr, "plyr: %s (result %d)\n", error.what(), error.result());
+    control_.reset();
     return;
   }
-  options.applyTo(control);
-  interruption_ = std::make_unique<Interruption>(control);
+  options.applyTo(*control_);
+  interruption_ = std::make_unique<Interruption>(*control_);
   ready_ = true;
 }
 
 ControlSession::~ControlSession() {
   try {
     close();
-  } catch (const DispatchError&) {
+  } catch (const plyrlink::ClientError&) {
     // The link goes with the control in any case.
   }
   console.endProgress();
@@ -46,14 +45,15 @@ int ControlSession::fail(const std::string& what) {
 
 bool ControlSession::open(const MemoryOption& memory) {
   if (!ready_) return false;
+  plyrlink::Client& control = *control_;
   console.connecting(linkName(control));
   // The held link is opened on the link the control is set to; detection runs only inside a
   // member's own connect, and what it finds stays the control's link for the command.
-  const bool detecting = control.getBool("AutoDetectCommunication");
+  const bool detecting = control.get(plyrlink::property::AutoDetectCommunication);
   if (detecting && !options_.verbose) console.holdErrors();
   if (detecting) {
-    control.callBool(memory.member("Refresh"));
-    control.putBool("AutoDetectCommunication", false);
+    control.refresh(memory.selected());
+    control.set(plyrlink::property::AutoDetectCommunication, false);
   }
   const bool connected = connect();
   console.releaseErrors(false);
@@ -63,7 +63,7 @@ bool ControlSession::open(const MemoryOption& memory) {
     std::fprintf(stderr, "plyr: %s\n", missingPlayerAdvice(options_).c_str());
     return false;
   }
-  if (!control.callBool("GetPlayerStatus")) {
+  if (!control.getPlayerStatus()) {
     fail("unable to read the player's status");
     return false;
   }
@@ -72,7 +72,7 @@ bool ControlSession::open(const MemoryOption& memory) {
 
 bool ControlSession::connect() {
   held_ = true;
-  if (control.callBool("Connect")) return true;
+  if (control_->connect()) return true;
   // Connect leaves the control in the held mode whatever it answered.
   close();
   return false;
@@ -88,12 +88,7 @@ bool ControlSession::reopen() {
 void ControlSession::close() {
   if (!held_) return;
   held_ = false;
-  control.callBool("Disconnect");
-}
-
-std::string playerPath(std::string path) {
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return path;
+  control_->disconnect();
 }
 
 }  // namespace plyr

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "ConsoleNotifications.h"
-#include "ControlClient.h"
 #include "ControlOptions.h"
 #include "Interruption.h"
+#include "plyrlink_client.hpp"
 
 namespace plyr {
 
@@ -18,8 +18,9 @@ struct MemoryOption {
   bool card = false;
   bool internal = false;
   void addTo(CLI::App& command);
-  // The control's member for this memory: member("CopyTo") is "CopyToExternalMemory" with --card.
-  std::string member(const std::string& verb) const;
+  plyrlink::Memory selected() const {
+    return card ? plyrlink::Memory::External : plyrlink::Memory::Internal;
+  }
   // "the card" or "the internal memory", for messages.
   const char* name() const { return card ? "the card" : "the internal memory"; }
 };
@@ -33,6 +34,8 @@ class ControlSession {
 
   // False (with the reason shown) when the control could not be made.
   bool ready() const { return ready_; }
+  // The control; only when ready.
+  plyrlink::Client& control() { return *control_; }
   // Says why a step failed when the control reported nothing itself; returns the exit status 1.
   int fail(const std::string& what);
 
@@ -53,18 +56,15 @@ class ControlSession {
   int ended(int status) const { return interrupted() ? kInterruptedExitStatus : status; }
 
   ConsoleNotifications console;
-  ControlClient control;
 
  private:
   bool connect();
 
   const ControlOptions& options_;
+  std::unique_ptr<plyrlink::Client> control_;
   std::unique_ptr<Interruption> interruption_;
   bool ready_ = false;
   bool held_ = false;
 };
-
-// A player path as the player writes it: backslashes, whatever separator the user typed.
-std::string playerPath(std::string path);
 
 }  // namespace plyr

@@ -3,7 +3,9 @@
 // player is asked to change anything.
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,11 +13,10 @@
 #include "BatchSummary.h"
 #include "Commands.h"
 #include "ControlSession.h"
-#include "PlayerDirectories.h"
 #include "PlayerNameCheck.h"
-#include "PlayerPath.h"
 #include "PlayerPattern.h"
 #include "SafeText.h"
+#include "files/PlayerFiles.h"
 
 namespace plyr {
 
@@ -32,90 +33,74 @@ struct FileOptions {
   bool stopOnError = false;        // rm
 };
 
-// The held link and the listings of one command.
+// The held link and the player's files for one command.
 struct FileSession {
   FileSession(const ControlOptions& controlOptions, const MemoryOption& memory)
-      : session(controlOptions), directories(session.control, memory), memory(memory) {}
-  bool open() { return session.ready() && session.open(memory); }
-  const char* memoryName() const { return memory.name(); }
-
-  // Says why the directory that should hold path cannot be read; empty when it can.
-  std::string directoryProblem(const std::string& dir) {
-    switch (directories.state(dir)) {
-      case PlayerDirectories::State::present:
-        return directories.contents(dir) ? "" : "unable to list " + dir + " of " + memoryName();
-      case PlayerDirectories::State::missing:
-        return "no directory " + dir + " in " + memoryName();
-      case PlayerDirectories::State::notDirectory:
-        return dir + " in " + memoryName() + " is a file, not a directory";
-      case PlayerDirectories::State::unreadable:
-        break;
-    }
-    return "unable to list " + parentOf(dir) + " of " + memoryName();
+      : session(controlOptions), memory(memory) {}
+  bool open() {
+    if (!session.ready() || !session.open(memory)) return false;
+    files.emplace(session, memory.selected());
+    return true;
   }
-
-  // The file at path, or the reason (named) why there is none.
-  const ListedEntry* file(const std::string& path, std::string& problem) {
-    problem = directoryProblem(parentOf(path));
-    if (!problem.empty()) return nullptr;
-    const ListedEntry* entry = directories.contents(parentOf(path))->find(leafOf(path));
-    if (!entry)
-      problem = "no file " + path + " in " + memoryName();
-    else if (entry->directory)
-      problem = path + " in " + memoryName() + " is a directory (rmdir removes it)";
-    return problem.empty() ? entry : nullptr;
-  }
+  // Shows why a step failed; the exit status 1.
+  int fail(const FileResult& result) { return session.fail(terminalSafe(result.message)); }
 
   ControlSession session;
-  PlayerDirectories directories;
   const MemoryOption& memory;
+  std::optional<PlayerFiles> files;
 };
 
-// Runs one member on a file that the listing shows; prints done when it succeeds.
-int changeFile(const ControlOptions& controlOptions, const FileOptions& options,
-               const std::string& verb, CallArgs args, const std::string& step,
-               const std::string& failure, const std::string& done) {
-  FileSession files(controlOptions, options.memory);
-  if (!files.open()) return 1;
-  std::string problem;
-  if (!files.file(fromRoot(options.name), problem))
-    return files.session.fail(terminalSafe(problem));
-  files.session.console.beginStep(terminalSafe(step));
-  const bool changed = files.session.control.callBool(options.memory.member(verb), std::move(args));
-  files.session.console.endStep();
-  if (!changed) return files.session.fail(terminalSafe(failure));
-  std::printf("%s\n", terminalSafe(done).c_str());
-  return 0;
-}
-
 // The files a name given by the user stands for: itself, or those its wildcards match.
-std::vector<std::string> matching(FileSession& files, const std::string& typed,
-                                  std::string& problem) {
-  const std::string path = fromRoot(typed);
-  if (!hasWildcard(leafOf(path))) {
-    if (!files.file(path, problem)) return {};
-    return {path};
+std::vector<PlayerPath> matching(PlayerFiles& files, const std::string& typed,
+                                 std::string& problem) {
+  const PlayerPath path = PlayerPath::parse(typed);
+  const PlayerPath dir = path.parent();
+  const std::string where = dir.text() + " of " + files.memoryName();
+  switch (files.directories().state(dir)) {
+    case DirectoryCache::State::present:
+      break;
+    case DirectoryCache::State::missing:
+      problem = "no directory " + where;
+      return {};
+    case DirectoryCache::State::notDirectory:
+      problem = dir.text() + " in " + files.memoryName() + " is a file, not a directory";
+      return {};
+    case DirectoryCache::State::unreadable:
+      problem = "unable to list " + dir.parent().text() + " of " + files.memoryName();
+      return {};
   }
-  problem = files.directoryProblem(parentOf(path));
-  if (!problem.empty()) return {};
-  std::vector<std::string> paths;
-  for (const ListedEntry& entry : files.directories.contents(parentOf(path))->entries)
-    if (!entry.directory && matchesPattern(leafOf(path), entry.name()))
-      paths.push_back(childOf(parentOf(path), entry.name()));
-  if (paths.empty())
-    problem =
-        "no file matches " + leafOf(path) + " in " + parentOf(path) + " of " + files.memoryName();
+  const DirectoryContents* contents = files.directories().contents(dir);
+  if (!contents) {
+    problem = "unable to list " + where;
+    return {};
+  }
+  if (!hasWildcard(path.leaf())) {
+    const ListedEntry* entry = contents->find(path.leaf());
+    if (!entry)
+      problem = "no file " + path.text() + " in " + files.memoryName();
+    else if (entry->directory)
+      problem = path.text() + " in " + files.memoryName() + " is a directory (rmdir removes it)";
+    else
+      return {dir.child(entry->name())};
+    return {};
+  }
+  std::vector<PlayerPath> paths;
+  for (const ListedEntry& entry : contents->entries)
+    if (!entry.directory && matchesPattern(path.leaf(), entry.name()))
+      paths.push_back(dir.child(entry.name()));
+  if (paths.empty()) problem = "no file matches " + path.leaf() + " in " + where;
   return paths;
 }
 
 int runRemove(const ControlOptions& controlOptions, const FileOptions& options) {
-  FileSession files(controlOptions, options.memory);
-  if (!files.open()) return 1;
+  FileSession session(controlOptions, options.memory);
+  if (!session.open()) return 1;
+  PlayerFiles& files = *session.files;
   BatchSummary summary("removed");
-  std::vector<std::string> paths;
+  std::vector<PlayerPath> paths;
   for (const std::string& typed : options.names) {
     std::string problem;
-    const std::vector<std::string> found = matching(files, typed, problem);
+    const std::vector<PlayerPath> found = matching(files, typed, problem);
     if (!problem.empty()) {
       std::fprintf(stderr, "plyr: not removed: %s\n", terminalSafe(problem).c_str());
       summary.failed();
@@ -123,24 +108,41 @@ int runRemove(const ControlOptions& controlOptions, const FileOptions& options) 
     }
     paths.insert(paths.end(), found.begin(), found.end());
   }
-  for (const std::string& path : paths) {
-    if (files.session.interrupted()) break;
-    files.session.console.beginStep("Removing " + terminalSafe(path));
-    const bool removed = files.session.control.callBool(options.memory.member("DeleteFileIn"),
-                                                        CallArgs().text(path));
-    files.session.console.endStep();
+  for (const PlayerPath& path : paths) {
+    if (session.session.interrupted()) break;
+    session.session.console.beginStep("Removing " + terminalSafe(path.text()));
+    const FileResult removed = files.remove(path);
+    session.session.console.endStep();
     if (removed) {
-      std::printf("removed %s\n", terminalSafe(path).c_str());
+      std::printf("removed %s\n", terminalSafe(path.text()).c_str());
       summary.succeeded();
-    } else {
-      std::fprintf(stderr, "plyr: not removed: %s of %s\n", terminalSafe(path).c_str(),
-                   files.memoryName());
-      summary.failed();
-      if (!files.session.reopen() || options.stopOnError) break;
+      continue;
     }
-    files.directories.forget(parentOf(path));
+    std::fprintf(stderr, "plyr: %s\n", terminalSafe(removed.message).c_str());
+    summary.failed();
+    if (options.stopOnError || endsBatch(removed.controlCode)) break;
   }
-  return files.session.ended(summary.finish());
+  return session.session.ended(summary.finish());
+}
+
+// Runs one change on the file at typed and prints done when it succeeds.
+int changeFile(const ControlOptions& controlOptions, const FileOptions& options,
+               const std::string& step,
+               const std::function<FileResult(PlayerFiles&, const PlayerPath&)>& change,
+               const std::string& done) {
+  FileSession session(controlOptions, options.memory);
+  if (!session.open()) return 1;
+  std::string problem;
+  const std::vector<PlayerPath> found = matching(*session.files, options.name, problem);
+  if (found.size() != 1)
+    return session.session.fail(
+        terminalSafe(problem.empty() ? "give one file, not a pattern" : problem));
+  session.session.console.beginStep(step + " " + terminalSafe(found[0].text()));
+  const FileResult changed = change(*session.files, found[0]);
+  session.session.console.endStep();
+  if (!changed) return session.fail(changed);
+  std::printf("%s\n", terminalSafe(done).c_str());
+  return 0;
 }
 
 int runRename(const ControlOptions& controlOptions, const FileOptions& options) {
@@ -153,108 +155,70 @@ int runRename(const ControlOptions& controlOptions, const FileOptions& options) 
                  problem.c_str());
     return 2;
   }
-  const std::string name = fromRoot(options.name);
-  return changeFile(controlOptions, options, "RenameIn",
-                    CallArgs().text(name).text(options.newName), "Renaming " + name,
-                    "unable to rename " + name, "renamed " + name + " to " + options.newName);
+  const std::string name = PlayerPath::parse(options.name).text();
+  return changeFile(
+      controlOptions, options, "Renaming",
+      [&options](PlayerFiles& files, const PlayerPath& path) {
+        return files.rename(path, options.newName);
+      },
+      "renamed " + name + " to " + options.newName);
 }
 
 // Makes path, and with parents the directories above it that are missing; false when it fails.
-bool makeDirectory(FileSession& files, const std::string& path, bool parents) {
-  const std::string parent = parentOf(path);
-  switch (files.directories.state(path)) {
-    case PlayerDirectories::State::present:
-      if (parents) return true;
-      std::fprintf(stderr, "plyr: %s exists in %s\n", path.c_str(), files.memoryName());
-      return false;
-    case PlayerDirectories::State::notDirectory:
-      std::fprintf(stderr, "plyr: %s in %s is a file\n", path.c_str(), files.memoryName());
-      return false;
-    case PlayerDirectories::State::unreadable:
-      std::fprintf(stderr, "plyr: unable to list %s of %s\n", parent.c_str(), files.memoryName());
-      return false;
-    case PlayerDirectories::State::missing:
-      break;
-  }
-  if (files.directories.state(parent) != PlayerDirectories::State::present) {
+bool makeDirectory(FileSession& session, const PlayerPath& path, bool parents) {
+  PlayerFiles& files = *session.files;
+  const DirectoryCache::State state = files.directories().state(path);
+  if (state == DirectoryCache::State::present && parents) return true;
+  if (state == DirectoryCache::State::missing &&
+      files.directories().state(path.parent()) != DirectoryCache::State::present) {
     if (!parents) {
-      std::fprintf(stderr, "plyr: no directory %s in %s (mkdir -p makes it too)\n", parent.c_str(),
-                   files.memoryName());
+      std::fprintf(stderr, "plyr: no directory %s in %s (mkdir -p makes it too)\n",
+                   terminalSafe(path.parent().text()).c_str(), files.memoryName());
       return false;
     }
-    if (!makeDirectory(files, parent, true)) return false;
+    if (!makeDirectory(session, path.parent(), true)) return false;
   }
-  ControlSession& session = files.session;
-  const bool quietBefore = !session.console.failed();
-  session.console.beginStep("Making the directory " + terminalSafe(path));
-  const bool made =
-      session.control.callBool(files.memory.member("MakeDirIn"), CallArgs().text(path));
-  session.console.endStep();
-  files.directories.forget(parent);
+  session.session.console.beginStep("Making the directory " + terminalSafe(path.text()));
+  const FileResult made = files.makeDirectory(path);
+  session.session.console.endStep();
   if (!made) {
-    // The control says nothing when the player keeps no directories at all.
-    if (quietBefore && !session.console.failed())
-      session.fail("the " + session.control.getText("PlayerModel") + " keeps no directories");
-    else
-      std::fprintf(stderr, "plyr: unable to make the directory %s in %s\n", path.c_str(),
-                   files.memoryName());
+    session.fail(made);
     return false;
   }
-  std::printf("made directory %s\n", terminalSafe(path).c_str());
-  // Making a directory connects afresh and closes the link at its end.
-  return session.reopen();
+  std::printf("made directory %s\n", terminalSafe(path.text()).c_str());
+  return true;
 }
 
 int runMakeDir(const ControlOptions& controlOptions, const FileOptions& options) {
-  const std::string path = fromRoot(options.name);
-  if (path == "\\") {
+  const PlayerPath path = PlayerPath::parse(options.name);
+  if (path.isRoot()) {
     std::fprintf(stderr, "plyr: the root directory is always there\n");
     return options.parents ? 0 : 2;
   }
-  for (std::string dir = path; dir != "\\"; dir = parentOf(dir)) {
-    if (const std::string problem = playerNameProblem(leafOf(dir)); !problem.empty()) {
-      std::fprintf(stderr, "plyr: cannot make %s: %s\n", dir.c_str(), problem.c_str());
+  for (PlayerPath dir = path; !dir.isRoot(); dir = dir.parent()) {
+    if (const std::string problem = playerNameProblem(dir.leaf()); !problem.empty()) {
+      std::fprintf(stderr, "plyr: cannot make %s: %s\n", dir.text().c_str(), problem.c_str());
       return 2;
     }
   }
-  FileSession files(controlOptions, options.memory);
-  if (!files.open()) return 1;
-  return makeDirectory(files, path, options.parents) ? 0 : 1;
+  FileSession session(controlOptions, options.memory);
+  if (!session.open()) return 1;
+  return makeDirectory(session, path, options.parents) ? 0 : 1;
 }
 
 int runRemoveDir(const ControlOptions& controlOptions, const FileOptions& options) {
-  const std::string path = fromRoot(options.name);
-  if (path == "\\") {
+  const PlayerPath path = PlayerPath::parse(options.name);
+  if (path.isRoot()) {
     std::fprintf(stderr, "plyr: the root directory cannot be removed\n");
     return 2;
   }
-  FileSession files(controlOptions, options.memory);
-  if (!files.open()) return 1;
-  ControlSession& session = files.session;
-  switch (files.directories.state(path)) {
-    case PlayerDirectories::State::missing:
-      return session.fail("no directory " + path + " in " + files.memoryName());
-    case PlayerDirectories::State::notDirectory:
-      return session.fail(path + " in " + files.memoryName() + " is a file (rm removes it)");
-    case PlayerDirectories::State::unreadable:
-      return session.fail("unable to list " + parentOf(path) + " of " + files.memoryName());
-    case PlayerDirectories::State::present:
-      break;
-  }
-  const DirectoryContents* contents = files.directories.contents(path);
-  if (!contents) return session.fail("unable to list " + path + " of " + files.memoryName());
-  size_t held = 0;
-  for (const ListedEntry& entry : contents->entries)
-    if (entry.name() != "." && entry.name() != "..") ++held;
-  if (held > 0)
-    return session.fail("the directory " + path + " in " + files.memoryName() + " is not empty (" +
-                        std::to_string(held) + " entries)");
-  session.console.beginStep("Removing the directory " + terminalSafe(path));
-  const bool removed =
-      session.control.callBool(options.memory.member("RemoveDirIn"), CallArgs().text(path));
-  session.console.endStep();
-  if (!removed) return session.fail("unable to remove the directory " + terminalSafe(path));
-  std::printf("removed directory %s\n", terminalSafe(path).c_str());
+  FileSession session(controlOptions, options.memory);
+  if (!session.open()) return 1;
+  session.session.console.beginStep("Removing the directory " + terminalSafe(path.text()));
+  const FileResult removed = session.files->removeDirectory(path);
+  session.session.console.endStep();
+  if (!removed) return session.fail(removed);
+  std::printf("removed directory %s\n", terminalSafe(path.text()).c_str());
   return 0;
 }
 
@@ -263,11 +227,13 @@ int runReorder(const ControlOptions& controlOptions, const FileOptions& options)
     std::fprintf(stderr, "plyr: POS must be 0 to %d\n", kLastPosition);
     return 2;
   }
-  const std::string name = fromRoot(options.name);
-  return changeFile(controlOptions, options, "ReplaceIn",
-                    CallArgs().text(name).i4(options.position), "Moving " + name,
-                    "unable to move " + name,
-                    "moved " + name + " to position " + std::to_string(options.position));
+  const std::string name = PlayerPath::parse(options.name).text();
+  return changeFile(
+      controlOptions, options, "Moving",
+      [&options](PlayerFiles& files, const PlayerPath& path) {
+        return files.reorder(path, options.position);
+      },
+      "moved " + name + " to position " + std::to_string(options.position));
 }
 
 // A subcommand with --card/--internal.

@@ -6,18 +6,19 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "BatchSummary.h"
 #include "Commands.h"
 #include "ControlSession.h"
-#include "PlayerDirectories.h"
-#include "PlayerPath.h"
 #include "PlayerPattern.h"
 #include "ReceivedConversion.h"
 #include "ReceivedFile.h"
 #include "SafeText.h"
+#include "files/PlayerFiles.h"
 #include "platform/PcFileName.h"
+#include "plyrlink_errors.h"
 
 namespace plyr {
 
@@ -47,7 +48,7 @@ struct GetOptions {
 
 // One file to receive and where it goes.
 struct GetItem {
-  std::string source;  // on the player, as the control takes it
+  PlayerPath source;
   ListedEntry entry;
   fs::path target;
 };
@@ -65,35 +66,46 @@ bool isFolder(const fs::path& path) {
 
 fs::path pcName(const std::string& playerName) { return plyrlink::pcFileName(playerName); }
 
+// "name (2).ext": the first such name no other item takes and the PC does not hold.
+fs::path uniqueName(const fs::path& target, const std::set<fs::path>& taken) {
+  const std::string stem = target.stem().string(), extension = target.extension().string();
+  for (int k = 2;; ++k) {
+    fs::path candidate = target.parent_path() / (stem + " (" + std::to_string(k) + ")" + extension);
+    std::error_code ignored;
+    if (!taken.count(candidate) && !fs::exists(candidate, ignored)) return candidate;
+  }
+}
+
 class Download {
  public:
   Download(ControlSession& session, const GetOptions& options, Destination destination)
       : session_(session),
         options_(options),
         destination_(std::move(destination)),
-        directories_(session.control, options.memory) {}
+        files_(session, options.memory.selected()) {}
 
   int run(const std::vector<std::string>& names) {
-    if (!session_.open(options_.memory)) return 1;
     std::vector<GetItem> items;
     for (const std::string& name : names) {
       if (!resolve(name, items) && options_.stopOnError) return summary_.finish();
     }
+    separateTargets(items);
     const size_t count = items.size() > 1 ? items.size() : 0;
     for (size_t i = 0; i < items.size(); ++i) {
       if (session_.interrupted()) {
         std::fprintf(stderr, "plyr: interrupted; not received: %zu of %zu files\n",
                      items.size() - i, items.size());
+        for (size_t rest = i; rest < items.size(); ++rest) summary_.failed();
         break;
       }
-      session_.console.beginItem(terminalSafe(leafOf(items[i].source)), i + 1, count);
+      session_.console.beginItem(terminalSafe(items[i].source.leaf()), i + 1, count);
       if (!receive(items[i]) && options_.stopOnError) break;
     }
     return session_.ended(summary_.finish());
   }
 
  private:
-  const char* memory() const { return options_.memory.name(); }
+  const char* memory() const { return files_.memoryName(); }
 
   // why names player paths, made safe to print.
   bool refuse(const std::string& why) {
@@ -106,54 +118,71 @@ class Download {
     return destination_.file.empty() ? destination_.folder / pcName(playerName) : destination_.file;
   }
 
+  // Two player names that become one PC name (letters the PC's name leaves out, say): the
+  // second is received under a name of its own, and plyr says so.
+  void separateTargets(std::vector<GetItem>& items) {
+    std::set<fs::path> taken;
+    for (GetItem& item : items) {
+      if (taken.insert(item.target).second) continue;
+      const fs::path unique = uniqueName(item.target, taken);
+      std::fprintf(stderr, "plyr: %s goes to %s, since another file of the player takes %s\n",
+                   terminalSafe(item.source.text()).c_str(), unique.c_str(), item.target.c_str());
+      item.target = unique;
+      taken.insert(unique);
+    }
+  }
+
   // The files a name given by the user stands for.
   bool resolve(const std::string& typed, std::vector<GetItem>& items) {
-    const std::string path = fromRoot(typed);
-    const std::string dir = parentOf(path), leaf = leafOf(path);
-    if (hasWildcard(dir)) return refuse(typed + ": wildcards are matched in the last name only");
-    switch (directories_.state(dir)) {
-      case PlayerDirectories::State::present:
+    const PlayerPath path = PlayerPath::parse(typed);
+    const PlayerPath dir = path.parent();
+    const std::string& leaf = path.leaf();
+    if (hasWildcard(dir.text()))
+      return refuse(typed + ": wildcards are matched in the last name only");
+    switch (files_.directories().state(dir)) {
+      case DirectoryCache::State::present:
         break;
-      case PlayerDirectories::State::unreadable:
-        return refuse(typed + ": unable to list " + dir + " of " + memory());
+      case DirectoryCache::State::unreadable:
+        return refuse(typed + ": unable to list " + dir.text() + " of " + memory());
       default:
-        return refuse(typed + ": no directory " + dir + " in " + memory());
+        return refuse(typed + ": no directory " + dir.text() + " in " + memory());
     }
-    const DirectoryContents* contents = directories_.contents(dir);
-    if (!contents) return refuse(typed + ": unable to list " + dir + " of " + memory());
+    const DirectoryContents* contents = files_.directories().contents(dir);
+    if (!contents) return refuse(typed + ": unable to list " + dir.text() + " of " + memory());
     if (hasWildcard(leaf)) {
       size_t matched = 0;
       for (const ListedEntry& entry : contents->entries) {
         if (entry.directory || !matchesPattern(leaf, entry.name())) continue;
-        items.push_back({inDirectory(dir, entry.name()), entry, targetFor(entry.name())});
+        items.push_back({dir.child(entry.name()), entry, targetFor(entry.name())});
         ++matched;
       }
-      return matched > 0 || refuse("no file matches " + leaf + " in " + dir + " of " + memory());
+      return matched > 0 ||
+             refuse("no file matches " + leaf + " in " + dir.text() + " of " + memory());
     }
     const ListedEntry* entry = contents->find(leaf);
-    if (!entry) return refuse("no file " + path + " in " + memory());
+    if (!entry) return refuse("no file " + path.text() + " in " + memory());
     if (!entry->directory) {
-      items.push_back({inDirectory(dir, entry->name()), *entry, targetFor(entry->name())});
+      items.push_back({dir.child(entry->name()), *entry, targetFor(entry->name())});
       return true;
     }
     if (!options_.recursive)
-      return refuse(path + " in " + memory() + " is a directory (get -r copies directories)");
-    return addTree(childOf(dir, entry->name()), destination_.folder / pcName(entry->name()), items);
+      return refuse(path.text() + " in " + memory() +
+                    " is a directory (get -r copies directories)");
+    return addTree(dir.child(entry->name()), destination_.folder / pcName(entry->name()), items);
   }
 
   // The files of a player directory and of the directories in it, into a PC folder.
-  bool addTree(const std::string& dir, const fs::path& folder, std::vector<GetItem>& items) {
-    const DirectoryContents* contents = directories_.contents(dir);
-    if (!contents) return refuse("unable to list " + dir + " of " + memory());
+  bool addTree(const PlayerPath& dir, const fs::path& folder, std::vector<GetItem>& items) {
+    const DirectoryContents* contents = files_.directories().contents(dir);
+    if (!contents) return refuse("unable to list " + dir.text() + " of " + memory());
     const std::vector<ListedEntry> entries = contents->entries;
     bool all = true;
     for (const ListedEntry& entry : entries) {
       const std::string& name = entry.name();
-      if (name == "." || name == "..") continue;
       if (entry.directory)
-        all = addTree(childOf(dir, name), folder / pcName(name), items) && all;
+        all = addTree(dir.child(name), folder / pcName(name), items) && all;
       else
-        items.push_back({childOf(dir, name), entry, folder / pcName(name)});
+        items.push_back({dir.child(name), entry, folder / pcName(name)});
     }
     return all;
   }
@@ -170,12 +199,12 @@ class Download {
                       std::abs(status.st_mtime - item.entry.modified()) <= kTimeStepSeconds;
     if (same && !options_.force) {
       std::printf("skipped %s: %s has the same size and date\n",
-                  terminalSafe(fromRoot(item.source)).c_str(), item.target.c_str());
+                  terminalSafe(item.source.text()).c_str(), item.target.c_str());
       summary_.skipped();
       return Existing::skipped;
     }
     if (!same && !options_.force) {
-      refuse(fromRoot(item.source) + ": " + item.target.string() +
+      refuse(item.source.text() + ": " + item.target.string() +
              " exists on the PC and differs (--force replaces it)");
       return Existing::refused;
     }
@@ -188,33 +217,38 @@ class Download {
     std::error_code error;
     fs::create_directories(item.target.parent_path(), error);
     if (error)
-      return refuse(fromRoot(item.source) + ": unable to make the folder " +
+      return refuse(item.source.text() + ": unable to make the folder " +
                     item.target.parent_path().string());
     const bool received = options_.wav ? receiveConverted(item) : receivePlain(item);
     session_.console.endProgress();
-    if (!received) {
-      session_.reopen();
-      return false;
-    }
+    if (!received) return false;
     summary_.succeeded();
     // A file received into plyr's own output (get X /dev/stdout) is not followed by this line.
     std::fprintf(writesToStdout(item.target) ? stderr : stdout, "got %s\n",
-                 terminalSafe(item.source).c_str());
+                 terminalSafe(item.source.transferText()).c_str());
     return true;
+  }
+
+  // A receive the control refused: a full disk is the PC's, since the player's side only reads.
+  bool refused(const FileResult& result, const GetItem& item) {
+    if (result.controlCode == PLYRLINK_ERROR_INSUFFICIENT_SPACE ||
+        result.controlCode == PLYRLINK_ERROR_CREATE_PC_FILE)
+      return refuse(item.source.text() + ": unable to write " + item.target.string() +
+                    " on the PC (is its disk full?)");
+    return refuse(result.message);
   }
 
   bool receivePlain(const GetItem& item) {
     ReceivedFile file(item.target);
     if (!file.open())
-      return refuse(fromRoot(item.source) + ": " +
+      return refuse(item.source.text() + ": " +
                     (file.refusal().empty()
                          ? "unable to create a file in " + item.target.parent_path().string()
                          : file.refusal()));
-    if (!session_.control.callBool(options_.memory.member("CopyFrom"),
-                                   CallArgs().text(item.source).text(file.partPath())))
-      return refuse(fromRoot(item.source) + " of " + memory());
+    if (const FileResult got = files_.receive(item.source, file.partPath()); !got)
+      return refused(got, item);
     if (!file.commit(item.entry.modified()))
-      return refuse(fromRoot(item.source) + ": unable to write " + item.target.string());
+      return refuse(item.source.text() + ": unable to write " + item.target.string());
     return true;
   }
 
@@ -222,16 +256,15 @@ class Download {
   bool receiveConverted(const GetItem& item) {
     ReceivedConversion file(item.target);
     if (!file.open())
-      return refuse(fromRoot(item.source) + ": " +
+      return refuse(item.source.text() + ": " +
                     (file.refusal().empty()
                          ? "unable to create a folder in " + item.target.parent_path().string()
                          : file.refusal()));
-    session_.control.putBool("SC4ToWAV", true);
-    if (!session_.control.callBool(options_.memory.member("CopyFrom"),
-                                   CallArgs().text(item.source).text(file.receivePath())))
-      return refuse(fromRoot(item.source) + " of " + memory());
+    session_.control().set(plyrlink::property::SC4ToWAV, true);
+    if (const FileResult got = files_.receive(item.source, file.receivePath()); !got)
+      return refused(got, item);
     if (file.commit(item.entry.modified()).empty())
-      return refuse(fromRoot(item.source) + ": unable to write into " +
+      return refuse(item.source.text() + ": unable to write into " +
                     item.target.parent_path().string());
     return true;
   }
@@ -239,7 +272,7 @@ class Download {
   ControlSession& session_;
   const GetOptions& options_;
   Destination destination_;
-  PlayerDirectories directories_;
+  PlayerFiles files_;
   BatchSummary summary_{"received"};
 };
 
@@ -274,7 +307,7 @@ int runGet(const ControlOptions& controlOptions, const GetOptions& options) {
     }
   }
   ControlSession session(controlOptions);
-  if (!session.ready()) return 1;
+  if (!session.ready() || !session.open(options.memory)) return 1;
   return Download(session, options, destination).run(names);
 }
 }  // namespace

@@ -4,8 +4,7 @@
 
 #include "Commands.h"
 #include "ControlSession.h"
-#include "PlayerDirectories.h"
-#include "PlayerPath.h"
+#include "files/DirectoryCache.h"
 
 namespace plyr {
 
@@ -22,20 +21,19 @@ void printLine(const char* label, const std::string& value) {
 int runInfo(const ControlOptions& options, const InfoOptions& info) {
   ControlSession session(options);
   if (!session.ready() || !session.open(info.memory)) return 1;
-  ControlClient& control = session.control;
+  plyrlink::Client& control = session.control();
   // The version query identifies the player and refreshes the identification properties.
-  if (control.callText("GetPlayerVersion").empty())
-    return session.fail("unable to connect with the player");
-  printLine("Player version", control.getText("PlayerVersion"));
-  printLine("Player date", control.getText("PlayerDate"));
-  printLine("Player model", control.getText("PlayerModel"));
-  if (control.getBool("DockingStation")) {
+  if (control.getPlayerVersion().empty()) return session.fail("unable to connect with the player");
+  printLine("Player version", control.get(plyrlink::property::PlayerVersion));
+  printLine("Player date", control.get(plyrlink::property::PlayerDate));
+  printLine("Player model", control.get(plyrlink::property::PlayerModel));
+  if (control.get(plyrlink::property::DockingStation)) {
     // The station's query opens a link of its own.
     session.close();
-    control.callText("GetDockingStationVersion");
-    printLine("Station version", control.getText("StationVersion"));
-    printLine("Station date", control.getText("StationDate"));
-    printLine("Station model", control.getText("StationModel"));
+    control.getDockingStationVersion();
+    printLine("Station version", control.get(plyrlink::property::StationVersion));
+    printLine("Station date", control.get(plyrlink::property::StationDate));
+    printLine("Station model", control.get(plyrlink::property::StationModel));
   } else {
     printLine("Docking station", "");
   }
@@ -45,26 +43,23 @@ int runInfo(const ControlOptions& options, const InfoOptions& info) {
 int runSongInfo(const ControlOptions& options, const InfoOptions& info) {
   ControlSession session(options);
   if (!session.ready() || !session.open(info.memory)) return 1;
-  ControlClient& control = session.control;
+  plyrlink::Client& control = session.control();
   // The player answers for a missing file as for a song without tags: the listing tells them
   // apart.
-  const std::string path = fromRoot(info.song);
-  PlayerDirectories directories(control, info.memory);
-  const DirectoryContents* contents =
-      directories.state(parentOf(path)) == PlayerDirectories::State::present
-          ? directories.contents(parentOf(path))
-          : nullptr;
+  const PlayerPath path = PlayerPath::parse(info.song);
+  DirectoryCache directories(control, info.memory.selected());
+  const DirectoryContents* contents = directories.contents(path.parent());
   if (!contents)
-    return session.fail("no directory " + parentOf(path) + " in " + info.memory.name());
-  const ListedEntry* entry = contents->find(leafOf(path));
+    return session.fail("no directory " + path.parent().text() + " in " + info.memory.name());
+  const ListedEntry* entry = contents->find(path.leaf());
   if (!entry || entry->directory)
-    return session.fail("no file " + path + " in " + info.memory.name());
-  if (!control.callBool(info.memory.member("GetSongInfoFrom"),
-                        CallArgs().text(inDirectory(parentOf(path), entry->name()))))
-    return session.fail("no song information for " + path);
-  printLine("Title", control.callText("GetTitleFromResult"));
-  printLine("Album", control.callText("GetAlbumFromResult"));
-  printLine("Artist", control.callText("GetArtistFromResult"));
+    return session.fail("no file " + path.text() + " in " + info.memory.name());
+  if (!control.getSongInfo(info.memory.selected(),
+                           path.parent().child(entry->name()).transferText()))
+    return session.fail("no song information for " + path.text());
+  printLine("Title", control.titleFromResult());
+  printLine("Album", control.albumFromResult());
+  printLine("Artist", control.artistFromResult());
   return 0;
 }
 }  // namespace

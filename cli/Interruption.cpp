@@ -8,7 +8,7 @@
 #include <csignal>
 #include <string>
 
-#include "ControlClient.h"
+#include "plyrlink_client.hpp"
 #include "PartFolderCleanup.h"
 
 namespace plyr {
@@ -53,7 +53,7 @@ void say(const char* text) {
 }
 }  // namespace
 
-Interruption::Interruption(ControlClient& control) {
+Interruption::Interruption(plyrlink::Client& control) {
   int wake[2];
   if (::pipe2(wake, O_CLOEXEC) != 0) return;
   wakeRead = wake[0];
@@ -85,7 +85,7 @@ Interruption::~Interruption() {
   wakeRead = -1;
 }
 
-void Interruption::watch(ControlClient& control) {
+void Interruption::watch(plyrlink::Client& control) {
   for (;;) {
     char got = 0;
     const ssize_t n = ::read(wakeRead, &got, 1);
@@ -94,7 +94,7 @@ void Interruption::watch(ControlClient& control) {
     if (requested_.exchange(true)) continue;
     say(isatty(STDERR_FILENO) ? "\nplyr: stopping; press Ctrl-C again to quit at once\n"
                               : "plyr: stopping\n");
-    control.stopFromAnyThread();
+    control.stop();
   }
 }
 

@@ -10,7 +10,11 @@
 
 namespace plyr {
 
-class ControlClient;
+}  // namespace plyr
+namespace plyrlink {
+class Client;
+}  // namespace plyrlink
+namespace plyr {
 
 // The exit status of a command ended by a signal, as shells report one ended by SIGINT.
 inline constexpr int kInterruptedExitStatus = 130;
@@ -19,7 +23,7 @@ class Interruption {
  public:
   // Takes over SIGINT and SIGTERM until destroyed; control must already be created. One at a
   // time in a process.
-  explicit Interruption(ControlClient& control);
+  explicit Interruption(plyrlink::Client& control);
   ~Interruption();  // gives SIGINT and SIGTERM back their earlier handling
   Interruption(const Interruption&) = delete;
   Interruption& operator=(const Interruption&) = delete;
@@ -29,7 +33,7 @@ class Interruption {
   bool requested() const { return requested_.load(); }
 
  private:
-  void watch(ControlClient& control);
+  void watch(plyrlink::Client& control);
 
   std::atomic<bool> requested_{false};
   std::thread watcher_;

@@ -145,6 +145,7 @@ LinkSurvey surveyLinks(const fs::path& sys, const fs::path& dev) {
   if (const char* override = std::getenv("PLYRLINK_PARPORT_DEVICE"))
     survey.parportOverride = override;
   survey.parallel = parallelPorts(dev, survey.parportOverride);
+  survey.mounts = mount::mountedPlayers();
   return survey;
 }
 
@@ -155,6 +156,12 @@ std::string parallelNode(const LinkSurvey& survey, int lpt) {
 
 std::string describeMissingPlayer(const ControlOptions& options, const LinkSurvey& survey,
                                   const char* device) {
+  // A mount keeps the player for itself: that is the reason, whatever the link.
+  if (!survey.mounts.empty()) {
+    const mount::MountedPlayer& m = survey.mounts.front();
+    return "the player is held by plyr mount (pid " + std::to_string(m.server) + ") on " +
+           m.mountPoint + "; plyr umount " + m.mountPoint + " lets it go";
+  }
   if (device && *device)
     return "no player answered for PLYRLINK_DEVICE=" + std::string(device) +
            " (see the messages above); correct it (sim:DIR[,model=NAME][,clock=virtual]) or "

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ControlOptions.h"
+#include "mount/MountPoints.h"
 
 namespace plyr {
 
@@ -33,6 +34,8 @@ struct LinkSurvey {
   std::vector<ParallelPort> parallel;
   std::filesystem::path dev;
   std::string parportOverride;  // PLYRLINK_PARPORT_DEVICE, the node used for every LPT
+  // Folders plyr mount serves (its process holds the player for its whole life).
+  std::vector<mount::MountedPlayer> mounts;
 };
 
 // Reads the USB devices from sysfs (sys/bus/usb/devices/*/idVendor, idProduct, busnum, devnum),

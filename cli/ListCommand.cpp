@@ -9,8 +9,8 @@
 #include "Commands.h"
 #include "ControlSession.h"
 #include "ListingFormat.h"
-#include "PlayerListing.h"
 #include "SafeText.h"
+#include "files/DirectoryCache.h"
 
 namespace plyr {
 
@@ -40,8 +40,6 @@ struct Listing {
   bool mayBeCut = false;
 };
 
-bool isRoot(const std::string& dir) { return dir.find_first_not_of("\\/ ") == std::string::npos; }
-
 bool isDotEntry(const ListedEntry& e) { return e.shortName == "." || e.shortName == ".."; }
 
 // The label as the volume keeps it, eleven characters: the name part padded to eight, then the
@@ -59,14 +57,13 @@ std::string labelText(const std::string& shortName) {
 }
 
 Listing readListing(ControlSession& session, const MemoryOption& memory, bool subdirectory) {
-  PlayerListing listing(session.control, memory);
+  PlayerListing listing(session.control(), memory.selected());
   Listing result;
   std::vector<ListedEntry> shown;
   const int32_t count = listing.count();
   for (int32_t i = 0; i < count; ++i) {
     ListedEntry entry = listing.entry(i);
-    const int16_t attribute =
-        session.control.callShort(memory.member("GetFileAttrIn"), CallArgs().i4(i));
+    const int16_t attribute = session.control().fileAttributes(memory.selected(), i);
     shown.push_back(entry);
     if (attribute & kVolumeLabelAttribute)
       result.label = labelText(entry.shortName);
@@ -125,10 +122,22 @@ void printJson(const Listing& listing, const ListOptions& list, const std::strin
 int runList(const ControlOptions& options, const ListOptions& list) {
   ControlSession session(options);
   if (!session.open(list.memory)) return 1;
-  const bool root = isRoot(list.dir);
-  const std::string dir = root ? "\\" : playerPath(list.dir);
-  if (!PlayerListing(session.control, list.memory).list(dir))
-    return session.fail("unable to list " + terminalSafe(dir));
+  const PlayerPath path = PlayerPath::parse(list.dir);
+  const bool root = path.isRoot();
+  const std::string dir = path.text();
+  const std::string where = terminalSafe(dir) + " in " + list.memory.name();
+  // A path that is no directory is named before the player is asked to change into it.
+  switch (DirectoryCache(session.control(), list.memory.selected()).state(path)) {
+    case DirectoryCache::State::missing:
+      return session.fail("no directory " + where);
+    case DirectoryCache::State::notDirectory:
+      return session.fail(where + " is a file, not a directory");
+    case DirectoryCache::State::unreadable:
+    case DirectoryCache::State::present:
+      break;
+  }
+  if (!PlayerListing(session.control(), list.memory.selected()).list(path))
+    return session.fail("unable to list " + where);
   const Listing listing = readListing(session, list.memory, !root);
   if (list.json)
     printJson(listing, list, dir);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PlayerListing.h"
+#include "files/PlayerListing.h"
 
 namespace plyr {
 

@@ -15,7 +15,7 @@ namespace {
 int runFirmware(const ControlOptions& options, const std::string& file) {
   ControlSession session(options);
   if (!session.ready()) return 1;
-  if (!session.control.callBool("FirmwareUpgrade", CallArgs().text(file)))
+  if (!session.control().firmwareUpgrade(file))
     return session.fail("unable to send the firmware " + file);
   session.console.endProgress();
   std::printf("sent the firmware %s\n", file.c_str());

@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Commands.h"
 #include "ControlSession.h"
-#include "PlayerListing.h"
 #include "SafeText.h"
+#include "files/PlayerListing.h"
 
 namespace plyr {
 
@@ -50,7 +51,7 @@ int runFormat(const ControlOptions& controlOptions, const FormatOptions& options
   ControlSession session(controlOptions);
   if (!session.ready() || !session.open(options.memory)) return 1;
   session.console.beginStep(std::string("Formatting ") + options.memory.name());
-  const bool formatted = session.control.callBool(options.memory.member("Format"));
+  const bool formatted = session.control().format(options.memory.selected());
   session.console.endStep();
   if (!formatted) return session.fail(std::string("unable to format ") + options.memory.name());
   session.console.endProgress();
@@ -66,17 +67,19 @@ int runMove(const ControlOptions& controlOptions, const MoveOptions& options) {
   MemoryOption source, target;
   source.card = options.toInternal;
   target.card = options.toCard;
-  const std::string name = playerPath(options.name);
+  const std::string name = PlayerPath::parse(options.name).leaf();
   ControlSession session(controlOptions);
   // The status, read as the link opens, tells the control whether the card is in place and
   // write-protected; the two listings give the file's date and show whether the target already
   // holds the name.
   if (!session.ready() || !session.open(source)) return 1;
-  ControlClient& control = session.control;
-  PlayerListing from(control, source);
-  if (!from.refresh() || !PlayerListing(control, target).refresh())
+  plyrlink::Client& control = session.control();
+  PlayerListing from(control, source.selected());
+  if (!from.refresh() || !PlayerListing(control, target.selected()).refresh())
     return session.fail("unable to list the memories");
-  const auto listed = from.find(name);
+  std::optional<ListedEntry> listed;
+  for (int32_t i = 0, count = from.count(); i < count && !listed; ++i)
+    if (ListedEntry entry = from.entry(i); entry.named(name)) listed = entry;
   if (!listed) {
     std::fprintf(stderr, "plyr: no file %s in the root of %s\n", name.c_str(), source.name());
     return 1;
@@ -84,7 +87,7 @@ int runMove(const ControlOptions& controlOptions, const MoveOptions& options) {
   // The transfer opens and closes a link of its own.
   session.close();
   session.console.beginItem(terminalSafe(listed->name()), 1, 0);
-  if (!control.callBool(target.member("TransferTo"), CallArgs().text(listed->shortName)))
+  if (!control.transferTo(target.selected(), listed->shortName))
     return session.fail("unable to copy " + options.name + " to " + target.name());
   session.console.endProgress();
   std::printf("copied %s to %s (%s keeps its copy)\n", terminalSafe(listed->name()).c_str(),

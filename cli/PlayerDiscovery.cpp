@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "ControlClient.h"
+#include "plyrlink_client.hpp"
 #include "LinkSurvey.h"
 
 namespace plyr {
@@ -14,16 +14,16 @@ bool simulatedPlayer() {
   return device && std::string_view(device).starts_with("sim:");
 }
 
-std::string parallelLinkName(ControlClient& control) {
-  const char* mode = control.getBool("EPP") ? "EPP" : control.getBool("Byte") ? "byte mode" : "ECP";
-  return std::string(mode) + " on LPT" + std::to_string(control.getLong("LPTID"));
+std::string parallelLinkName(plyrlink::Client& control) {
+  const char* mode = control.get(plyrlink::property::EPP) ? "EPP" : control.get(plyrlink::property::Byte) ? "byte mode" : "ECP";
+  return std::string(mode) + " on LPT" + std::to_string(control.get(plyrlink::property::LPTID));
 }
 }  // namespace
 
-std::string linkName(ControlClient& control) {
+std::string linkName(plyrlink::Client& control) {
   if (simulatedPlayer()) return "the simulated player";
-  if (control.getBool("AutoDetectCommunication")) return "USB, else the parallel port";
-  if (control.getBool("USB")) return "USB";
+  if (control.get(plyrlink::property::AutoDetectCommunication)) return "USB, else the parallel port";
+  if (control.get(plyrlink::property::USB)) return "USB";
   return parallelLinkName(control);
 }
 

@@ -7,7 +7,11 @@
 
 namespace plyr {
 
-class ControlClient;
+}  // namespace plyr
+namespace plyrlink {
+class Client;
+}  // namespace plyrlink
+namespace plyr {
 
 // What plyr prints when no player answered: the links tried (from the options and what this
 // machine has: the USB devices of the control's table, the parallel ports) and what to do next.
@@ -15,6 +19,6 @@ std::string missingPlayerAdvice(const ControlOptions& options);
 
 // The link the control is set to use, for "Connecting to the player (USB)...": "USB",
 // "ECP on LPT1", "the simulated player", "USB, else the parallel port" while it detects.
-std::string linkName(ControlClient& control);
+std::string linkName(plyrlink::Client& control);
 
 }  // namespace plyr

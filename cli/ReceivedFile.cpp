@@ -11,13 +11,14 @@
 #include <cstring>
 #include <vector>
 
+#include "Leftovers.h"
 #include "PartFolderCleanup.h"
 #include "platform/PcFileName.h"
 
 namespace plyr {
 
 namespace {
-constexpr char kPartSuffix[] = ".part-XXXXXX";
+const std::string kPartLead = ".part-";
 
 // The names in an open folder, without "." and "..".
 std::vector<std::string> entriesOf(const plyrlink::FileHandle& folder) {
@@ -109,9 +110,11 @@ bool ReceivedFile::open() {
   }
   parent_ = plyrlink::FileHandle::openFolder(parent.string());
   if (!parent_.isOpen()) return false;
+  removeLeftovers(parent, kPartLead, false);
   // The folder's name fits a folder entry however long the target's name is.
-  const size_t kept = plyrlink::kMaxPcFileNameBytes - 1 - (sizeof kPartSuffix - 1);
-  const std::string pattern = (parent / ("." + name.substr(0, kept) + kPartSuffix)).string();
+  const std::string suffix = kPartLead + ownerTag() + "XXXXXX";
+  const size_t kept = plyrlink::kMaxPcFileNameBytes - 1 - suffix.size();
+  const std::string pattern = (parent / ("." + name.substr(0, kept) + suffix)).string();
   std::vector<char> made(pattern.begin(), pattern.end());
   made.push_back('\0');
   if (::mkdtemp(made.data()) == nullptr) return false;

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "Commands.h"
-#include "ControlClient.h"
+#include "plyrlink_client.hpp"
 #include "plyrlink.h"
 
 namespace plyr {
@@ -12,7 +12,7 @@ namespace plyr {
 namespace {
 int report(int32_t result, const char* done, const char* failed) {
   if (result == PLYRLINK_S_OK) {
-    std::printf("%s %s\n", done, ControlClient::kProgId);
+    std::printf("%s %s\n", done, plyrlink::Client::kProgId);
     return 0;
   }
   std::fprintf(stderr, "plyr: unable to %s the control (result 0x%08X)\n", failed,

@@ -27,8 +27,7 @@ int runConvert(const ControlOptions& options, const ConvertOptions& convert) {
         why.empty() ? ("unable to create a folder next to " + target).c_str() : why.c_str());
     return 1;
   }
-  if (!session.control.callBool("ConvertSC4ToWAV",
-                                CallArgs().text(convert.source).text(converted.receivePath()))) {
+  if (!session.control().convertSC4ToWAV(convert.source, converted.receivePath())) {
     std::fprintf(stderr, "plyr: %s holds no voice recording that can be converted\n",
                  convert.source.c_str());
     return 1;

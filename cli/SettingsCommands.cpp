@@ -14,18 +14,18 @@ struct LabelOptions {
 int runStatus(const ControlOptions& options) {
   ControlSession session(options);
   if (!session.ready()) return 1;
-  ControlClient& control = session.control;
-  if (!control.callBool("GetPlayerStatus"))
+  plyrlink::Client& control = session.control();
+  if (!control.getPlayerStatus())
     return session.fail("unable to read the player's status");
   // Setting an identification property makes it the control's current value.
-  control.putText("PlayerModel", "");
-  std::printf("%-16s %s\n", "Player model", control.getText("PlayerModel").c_str());
-  std::printf("%-16s %d\n", "Play mode", control.getLong("PlayerMode"));
-  std::printf("%-16s %d\n", "Play order", control.getLong("PlayerOrder"));
-  std::printf("%-16s %d\n", "Volume", control.getLong("PlayerVolume"));
-  std::printf("%-16s %s\n", "Card", control.getBool("PlayerCard") ? "present" : "absent");
-  std::printf("%-16s %s\n", "Card ECC by PC", control.getBool("PlayerECC") ? "yes" : "no");
-  const std::string current = control.getText("PlayerFileName");
+  control.set(plyrlink::property::PlayerModel, "");
+  std::printf("%-16s %s\n", "Player model", control.get(plyrlink::property::PlayerModel).c_str());
+  std::printf("%-16s %d\n", "Play mode", control.get(plyrlink::property::PlayerMode));
+  std::printf("%-16s %d\n", "Play order", control.get(plyrlink::property::PlayerOrder));
+  std::printf("%-16s %d\n", "Volume", control.get(plyrlink::property::PlayerVolume));
+  std::printf("%-16s %s\n", "Card", control.get(plyrlink::property::PlayerCard) ? "present" : "absent");
+  std::printf("%-16s %s\n", "Card ECC by PC", control.get(plyrlink::property::PlayerECC) ? "yes" : "no");
+  const std::string current = control.get(plyrlink::property::PlayerFileName);
   std::printf("%-16s %s\n", "Current file", current.empty() ? "-" : current.c_str());
   return 0;
 }
@@ -33,8 +33,7 @@ int runStatus(const ControlOptions& options) {
 int runLabel(const ControlOptions& options, const LabelOptions& label) {
   ControlSession session(options);
   if (!session.ready()) return 1;
-  if (!session.control.callBool(label.memory.member("SetVolumeLabelIn"),
-                                CallArgs().text(label.label)))
+  if (!session.control().setVolumeLabel(label.memory.selected(), label.label))
     return session.fail("unable to set the volume label");
   std::printf("label set to \"%s\"\n", label.label.c_str());
   return 0;
@@ -43,7 +42,7 @@ int runLabel(const ControlOptions& options, const LabelOptions& label) {
 int runClock(const ControlOptions& options) {
   ControlSession session(options);
   if (!session.ready()) return 1;
-  if (!session.control.callBool("SetTimerInPD"))
+  if (!session.control().setTimerInPD())
     return session.fail("this player has no clock that can be set, or it refused the time");
   std::printf("player clock set to the PC's local time\n");
   return 0;

@@ -8,7 +8,7 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
-#include "ControlClient.h"
+#include "plyrlink_client.hpp"
 #include "ControlOptions.h"
 
 namespace {
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     // Help ends with 0; any mistake in the arguments with 2.
     return app.exit(error) == 0 ? 0 : 2;
-  } catch (const plyr::DispatchError& error) {
+  } catch (const plyrlink::ClientError& error) {
     std::fprintf(stderr, "plyr: %s\n", error.what());
     return 1;
   }

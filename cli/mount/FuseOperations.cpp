@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "PlayerFolder.h"
@@ -16,15 +17,29 @@ namespace plyr::mount {
 namespace {
 std::atomic<bool> callRunning{false};
 
-// Marks the time a call may talk to the player, in which a signal stops the control's member.
-struct PlayerCall {
-  PlayerCall() { callRunning = true; }
-  ~PlayerCall() { callRunning = false; }
+PlayerFolder& folder() { return *static_cast<PlayerFolder*>(fuse_get_context()->private_data); }
+
+// The player's turn for one call: the time it may talk to the player, in which a signal stops
+// the control's member; at its end what the call left known is published.
+class PlayerCall {
+ public:
+  PlayerCall() : turn_(folder().lockPlayer()) { callRunning = true; }
+  // Takes the turn only when it is free.
+  explicit PlayerCall(std::try_to_lock_t) : turn_(folder().tryLockPlayer()) {
+    if (turn_.owns_lock()) callRunning = true;
+  }
+  ~PlayerCall() {
+    if (!turn_.owns_lock()) return;
+    folder().publish();
+    callRunning = false;
+  }
   PlayerCall(const PlayerCall&) = delete;
   PlayerCall& operator=(const PlayerCall&) = delete;
-};
+  bool held() const { return turn_.owns_lock(); }
 
-PlayerFolder& folder() { return *static_cast<PlayerFolder*>(fuse_get_context()->private_data); }
+ private:
+  std::unique_lock<std::mutex> turn_;
+};
 
 // A folder that refuses changes shows no write permission.
 void fill(const Attributes& a, struct stat* st) {
@@ -50,9 +65,17 @@ void* init(fuse_conn_info*, fuse_config* cfg) {
   return fuse_get_context()->private_data;
 }
 
+// While another call holds the player, what was last published answers at once.
 int getattr(const char* path, struct stat* st, fuse_file_info*) {
-  const PlayerCall call;
   Attributes a;
+  {
+    const PlayerCall busy(std::try_to_lock);
+    if (!busy.held() && folder().snapshotAttributes(path, a)) {
+      fill(a, st);
+      return 0;
+    }
+  }
+  const PlayerCall call;
   if (const int result = folder().attributes(path, a)) return result;
   fill(a, st);
   return 0;
@@ -60,12 +83,19 @@ int getattr(const char* path, struct stat* st, fuse_file_info*) {
 
 int readdir(const char* path, void* buffer, fuse_fill_dir_t add, off_t, fuse_file_info*,
             fuse_readdir_flags flags) {
-  const PlayerCall call;
   // With the attributes in the listing, ls -l needs no further call per entry.
   const auto plus =
       static_cast<fuse_fill_dir_flags>(flags & FUSE_READDIR_PLUS ? FUSE_FILL_DIR_PLUS : 0);
   std::vector<NamedAttributes> entries;
-  if (const int result = folder().entries(path, entries)) return result;
+  bool known = false;
+  {
+    const PlayerCall busy(std::try_to_lock);
+    known = !busy.held() && folder().snapshotEntries(path, entries);
+  }
+  if (!known) {
+    const PlayerCall call;
+    if (const int result = folder().entries(path, entries)) return result;
+  }
   add(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
   add(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
   for (const NamedAttributes& e : entries) {
@@ -77,9 +107,16 @@ int readdir(const char* path, void* buffer, fuse_fill_dir_t add, off_t, fuse_fil
 }
 
 int statfs(const char*, struct statvfs* st) {
-  const PlayerCall call;
   uint64_t freeBytes = 0, totalBytes = 0;
-  if (const int result = folder().space(freeBytes, totalBytes)) return result;
+  bool known = false;
+  {
+    const PlayerCall busy(std::try_to_lock);
+    known = !busy.held() && folder().snapshotSpace(freeBytes, totalBytes);
+  }
+  if (!known) {
+    const PlayerCall call;
+    if (const int result = folder().space(freeBytes, totalBytes)) return result;
+  }
   std::memset(st, 0, sizeof *st);
   // Counted in bytes, so that df shows the listing's figures exactly.
   st->f_bsize = 4096;
@@ -107,10 +144,12 @@ int create(const char* path, mode_t, fuse_file_info* fi) {
 }
 
 int read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* fi) {
+  const PlayerCall call;
   return folder().read(fi->fh, buffer, size, offset);
 }
 
 int write(const char*, const char* data, size_t size, off_t offset, fuse_file_info* fi) {
+  const PlayerCall call;
   return folder().write(fi->fh, data, size, offset);
 }
 
@@ -162,9 +201,15 @@ int rmdir(const char* path) {
 }
 
 // The player keeps no owners or modes: accepted and forgotten, as on any FAT volume.
-int chmod(const char*, mode_t, fuse_file_info*) { return folder().readOnly() ? -EROFS : 0; }
+int chmod(const char*, mode_t, fuse_file_info*) {
+  const PlayerCall call;
+  return folder().readOnly() ? -EROFS : 0;
+}
 
-int chown(const char*, uid_t, gid_t, fuse_file_info*) { return folder().readOnly() ? -EROFS : 0; }
+int chown(const char*, uid_t, gid_t, fuse_file_info*) {
+  const PlayerCall call;
+  return folder().readOnly() ? -EROFS : 0;
+}
 
 fuse_operations makeOperations() {
   fuse_operations ops{};

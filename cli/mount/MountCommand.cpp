@@ -70,13 +70,13 @@ sigset_t endSignals() {
 
 class StopOnSignal {
  public:
-  explicit StopOnSignal(ControlClient& control) {
+  explicit StopOnSignal(plyrlink::Client& control) {
     if (::pipe2(signalPipe, O_CLOEXEC) != 0) return;
     watcher_ = std::thread([&control] {
       char what = 0;
       // A stop while the link is idle would only make the closing disconnect wait for it.
       while (::read(signalPipe[0], &what, 1) == 1 && what == 1)
-        if (mount::playerCallRunning()) control.stopFromAnyThread();
+        if (mount::playerCallRunning()) control.stop();
     });
   }
   // Catches the signals on the thread that runs the loop, so that its wait for the kernel ends.
@@ -130,27 +130,20 @@ struct FuseDeleter {
 
 int serve(ControlSession& session, const MountOptions& options, const std::string& mountPoint,
           int readyFd) {
-  ControlClient& control = session.control;
+  plyrlink::Client& control = session.control();
   PrivateFolder copies;
   if (!copies.make()) return session.fail("unable to make a private folder for the copies");
   StopOnSignal stopper(control);
-  if (!control.callBool("Connect")) {
-    control.callBool("Disconnect");
-    return session.fail("unable to connect to the player");
-  }
-  // The status tells the control whether a card is in place and whether it may be written.
-  if (options.memory.card &&
-      (!control.callBool("GetPlayerStatus") || !control.getBool("PlayerCard"))) {
-    control.callBool("Disconnect");
+  // The link is found and opened as for every command of plyr; the status it reads tells the
+  // control whether a card is in place and whether it may be written.
+  if (!session.open(options.memory)) return 1;
+  if (options.memory.card && !control.get(plyrlink::property::PlayerCard))
     return session.fail("there is no card in the player");
-  }
-  mount::PlayerFolder folder(control, session.console, options.memory, copies.path(),
-                             options.readOnly, log);
+  mount::PlayerFolder folder(session, options.memory.selected(), copies.path(), options.readOnly,
+                             log);
   uint64_t freeBytes = 0, totalBytes = 0;
-  if (folder.space(freeBytes, totalBytes) != 0) {
-    control.callBool("Disconnect");
+  if (folder.space(freeBytes, totalBytes) != 0)
     return session.fail("unable to list the player's memory");
-  }
   std::string mountOptions = "fsname=" + mount::sourceName(::getpid()) +
                              ",subtype=plyr,default_permissions" + (options.readOnly ? ",ro" : "");
   const char* argv[] = {"plyr", "-o", mountOptions.c_str()};
@@ -158,17 +151,18 @@ int serve(ControlSession& session, const MountOptions& options, const std::strin
   std::unique_ptr<fuse, FuseDeleter> filesystem(
       fuse_new(&args, &mount::playerOperations(), sizeof(fuse_operations), &folder));
   if (!filesystem || fuse_mount(filesystem.get(), mountPoint.c_str()) != 0) {
-    control.callBool("Disconnect");
     std::fprintf(stderr, "plyr: cannot mount the player on %s\n%s", mountPoint.c_str(),
                  kPlainCommands);
     return 1;
   }
   stopper.catchSignals(fuse_get_session(filesystem.get()));
   reportReady(readyFd);
-  // One call at a time: the loop runs them on this thread, one after the other.
-  fuse_loop(filesystem.get());
+  // The kernel's calls on several threads: those that talk to the player take turns, and
+  // listings answer from the mount's snapshot while a transfer holds the player.
+  folder.publish();
+  fuse_loop_mt(filesystem.get(), 0);
   fuse_unmount(filesystem.get());
-  control.callBool("Disconnect");
+  folder.finish();
   return 0;
 }
 

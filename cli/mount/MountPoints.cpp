@@ -38,7 +38,8 @@ bool running(pid_t pid) {
 
 std::string sourceName(pid_t server) { return kSourcePrefix + std::to_string(server); }
 
-pid_t serverOf(const std::string& mountPoint) {
+std::vector<MountedPlayer> mountedPlayers() {
+  std::vector<MountedPlayer> mounted;
   std::ifstream table("/proc/self/mountinfo");
   std::string line;
   while (std::getline(table, line)) {
@@ -46,14 +47,23 @@ pid_t serverOf(const std::string& mountPoint) {
     std::istringstream fields(line);
     std::string id, parent, device, root, point, field;
     fields >> id >> parent >> device >> root >> point;
-    if (unescaped(point) != mountPoint) continue;
     while (fields >> field && field != "-") {
     }
     std::string type, source;
     fields >> type >> source;
-    if (type == "fuse.plyr" && source.rfind(kSourcePrefix, 0) == 0)
-      return static_cast<pid_t>(std::stol(source.substr(std::string(kSourcePrefix).size())));
+    const std::string digits =
+        source.substr(std::min(source.size(), std::string(kSourcePrefix).size()));
+    if (type != "fuse.plyr" || source.rfind(kSourcePrefix, 0) != 0 || digits.empty() ||
+        digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+      continue;
+    mounted.push_back({static_cast<pid_t>(std::stol(digits)), unescaped(point)});
   }
+  return mounted;
+}
+
+pid_t serverOf(const std::string& mountPoint) {
+  for (const MountedPlayer& m : mountedPlayers())
+    if (m.mountPoint == mountPoint) return m.server;
   return 0;
 }
 

@@ -5,10 +5,18 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace plyr::mount {
 
 std::string sourceName(pid_t server);
+
+struct MountedPlayer {
+  pid_t server = 0;
+  std::string mountPoint;
+};
+// The players plyr mount serves now, from the mount table.
+std::vector<MountedPlayer> mountedPlayers();
 // The process serving the player mounted on mountPoint (a canonical path); 0 when none is.
 pid_t serverOf(const std::string& mountPoint);
 // Waits (at most a minute) until the process has ended.

@@ -1,158 +1,110 @@
 #include "PlayerFolder.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
-#include "MountPaths.h"
-#include "PlayerNameCheck.h"
-#include "platform/CodePage.h"
-
 namespace plyr::mount {
 
 namespace {
-bool isDotEntry(const ListedEntry& e) { return e.longName == "." || e.longName == ".."; }
-
-const std::string& shownName(const ListedEntry& e) {
-  return e.longName.empty() ? e.shortName : e.longName;
-}
-
-Attributes attributesOf(const ListedEntry& e) {
-  return {e.directory, e.directory ? 0 : e.size, e.modified()};
-}
-
 // FAT keeps times to two seconds: a date the player already holds needs no new send.
 bool sameFatTime(std::time_t a, std::time_t b) { return a / 2 == b / 2; }
 
-// The player's path of a file sent into dir: the bare name in the root.
-std::string targetOf(const std::string& path) {
-  const std::string dir = parentOf(path);
-  return dir == "/" ? leafOf(path) : playerPathOf(dir) + "\\" + leafOf(path);
+// The temporary files of rsync and editors, renamed once written.
+bool heldBack(const PlayerPath& path) { return path.leaf().starts_with('.'); }
+
+off_t sizeOf(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 ? info.st_size : -1;
 }
 }  // namespace
 
-const ListedEntry* PlayerFolder::Directory::find(const std::string& name) const {
-  for (const ListedEntry& e : entries)
-    if (shownName(e) == name) return &e;
-  for (const ListedEntry& e : entries)
-    if (strcasecmp(e.longName.c_str(), name.c_str()) == 0 ||
-        strcasecmp(e.shortName.c_str(), name.c_str()) == 0)
-      return &e;
-  return nullptr;
-}
-
-PlayerFolder::PlayerFolder(ControlClient& control, const ConsoleNotifications& console,
-                           const MemoryOption& memory, std::filesystem::path copies, bool readOnly,
-                           Log log)
-    : control_(control),
-      console_(console),
-      memory_(memory),
-      listing_(control_, memory_),
+PlayerFolder::PlayerFolder(ControlSession& session, plyrlink::Memory memory,
+                           std::filesystem::path copies, bool readOnly, Log log)
+    : files_(session, memory),
       copies_(std::move(copies)),
       readOnly_(readOnly),
       log_(std::move(log)) {}
 
 PlayerFolder::~PlayerFolder() {
-  for (auto& [path, copy] : files_) closeFile(copy);
+  for (auto& [path, copy] : localCopies_) closeFile(copy);
 }
 
-const PlayerFolder::Directory* PlayerFolder::directory(const std::string& path) {
-  if (const auto cached = directories_.find(path); cached != directories_.end())
-    return &cached->second;
-  if (path != "/") {
-    const ListedEntry* self = find(path);
-    if (!self || !self->directory) return nullptr;
+PlayerFolder::LocalCopy* PlayerFolder::copyOf(const PlayerPath& path) {
+  const auto found = localCopies_.find(path);
+  return found == localCopies_.end() ? nullptr : &found->second;
+}
+
+int PlayerFolder::failed(const FileResult& result) {
+  log_(result.message);
+  if (files_.writeProtected() && !readOnly_) {
+    log_("the card is write-protected: the folder is read-only from now on");
+    readOnly_ = true;
   }
-  if (!listing_.list(playerPathOf(path))) return nullptr;
-  controlListed_ = path;
-  Directory listed;
-  const int32_t count = listing_.count();
-  for (int32_t i = 0; i < count; ++i) {
-    ListedEntry e = listing_.entry(i);
-    if (!isDotEntry(e)) listed.entries.push_back(std::move(e));
-  }
-  listed.freeSpace = listing_.freeSpace();
-  space_ = std::make_pair(listed.freeSpace, listing_.totalSpace());
-  return &directories_.insert_or_assign(path, std::move(listed)).first->second;
-}
-
-const ListedEntry* PlayerFolder::find(const std::string& path) {
-  if (path == "/") return nullptr;
-  const Directory* parent = directory(parentOf(path));
-  return parent ? parent->find(leafOf(path)) : nullptr;
-}
-
-bool PlayerFolder::listForControl(const std::string& dir) {
-  if (controlListed_ == dir) return true;
-  directories_.erase(dir);
-  return directory(dir) != nullptr;
-}
-
-void PlayerFolder::changed(const std::string& dir) {
-  directories_.erase(dir);
-  controlListed_.clear();
-  lastChanged_ = dir;
-  space_.reset();
-}
-
-void PlayerFolder::reconnect() {
-  control_.callBool("Disconnect");
-  if (!control_.callBool("Connect")) log_("the player no longer answers");
-  controlListed_.clear();
+  return result.error == EINTR ? -EIO : -result.error;
 }
 
 int PlayerFolder::nameRefused(const std::string& name) {
-  std::string problem = playerNameProblem(name);
-  if (problem.empty() && plyrlink::toUtf8(plyrlink::fromUtf8(name)) != name)
-    problem = "the name holds characters the player's code page cannot store";
+  const std::string problem = files_.nameProblem(name);
   if (problem.empty()) return 0;
   log_("cannot store " + name + " on the player: " + problem);
   return -EINVAL;
 }
 
-int PlayerFolder::attributes(const std::string& path, Attributes& out) {
-  if (path == "/") {
+Attributes PlayerFolder::listedAttributes(const PlayerPath& path, const ListedEntry& entry) {
+  Attributes a{entry.directory, entry.directory ? 0 : entry.size, entry.modified()};
+  if (const LocalCopy* copy = copyOf(path);
+      copy && copy->sentModified && sameFatTime(*copy->sentModified, a.modified))
+    a.modified = *copy->sentModified;
+  return a;
+}
+
+int PlayerFolder::attributes(const std::string& mountPath, Attributes& out) {
+  const PlayerPath path = PlayerPath::parse(mountPath);
+  if (path.isRoot()) {
     out = {true, 0, 0};
     return 0;
   }
-  if (const auto staged = files_.find(path);
-      staged != files_.end() && (staged->second.opens > 0 || staged->second.dirty)) {
+  if (LocalCopy* copy = copyOf(path); copy && staged(*copy)) {
     struct stat info {};
-    if (::fstat(staged->second.fd, &info) != 0) return -EIO;
-    out = {false, static_cast<uint64_t>(info.st_size),
-           staged->second.modified.value_or(info.st_mtime)};
+    if ((copy->fd >= 0 ? ::fstat(copy->fd, &info) : ::stat(copy->file.c_str(), &info)) != 0)
+      return -EIO;
+    out = {false, static_cast<uint64_t>(info.st_size), copy->modified.value_or(info.st_mtime)};
     return 0;
   }
-  const ListedEntry* e = find(path);
+  const ListedEntry* e = files_.directories().find(path);
   if (!e) return -ENOENT;
-  out = attributesOf(*e);
+  out = listedAttributes(path, *e);
   return 0;
 }
 
-int PlayerFolder::entries(const std::string& path, std::vector<NamedAttributes>& out) {
-  const Directory* listed = directory(path);
-  if (!listed) return path == "/" ? -EIO : -ENOTDIR;
-  for (const ListedEntry& e : listed->entries) out.push_back({shownName(e), attributesOf(e)});
-  // Files being written that the player does not hold yet.
-  for (const auto& [file, copy] : files_) {
-    if (copy.onPlayer || copy.opens == 0 || parentOf(file) != path) continue;
-    Attributes staged;
-    if (attributes(file, staged) == 0) out.push_back({leafOf(file), staged});
+int PlayerFolder::entries(const std::string& mountPath, std::vector<NamedAttributes>& out) {
+  const PlayerPath dir = PlayerPath::parse(mountPath);
+  const DirectoryContents* listed = files_.directories().contents(dir);
+  if (!listed) return dir.isRoot() ? -EIO : -ENOTDIR;
+  const std::vector<ListedEntry> entries = listed->entries;
+  for (const ListedEntry& e : entries) {
+    const PlayerPath path = dir.child(e.name());
+    if (const LocalCopy* copy = copyOf(path); copy && staged(*copy)) continue;
+    out.push_back({e.name(), listedAttributes(path, e)});
+  }
+  // Files being written, held back or empty, as their copies show them.
+  for (const auto& [path, copy] : localCopies_) {
+    if (!staged(copy) || path.parent() != dir) continue;
+    Attributes a;
+    if (attributes(path.mountText(), a) == 0) out.push_back({path.leaf(), a});
   }
   return 0;
 }
 
 int PlayerFolder::space(uint64_t& freeBytes, uint64_t& totalBytes) {
-  if (!space_) {
-    directories_.erase(lastChanged_);
-    if (!directory(lastChanged_) && !directory("/")) return -EIO;
-  }
-  freeBytes = space_->first;
-  totalBytes = space_->second;
+  const auto space = files_.directories().space();
+  if (!space) return -EIO;
+  freeBytes = space->first;
+  totalBytes = space->second;
   return 0;
 }
 
@@ -166,84 +118,81 @@ void PlayerFolder::closeFile(LocalCopy& copy) {
   copy.fd = -1;
 }
 
-void PlayerFolder::forget(const std::string& path) {
-  const auto found = files_.find(path);
-  if (found == files_.end()) return;
+void PlayerFolder::forget(const PlayerPath& path) {
+  const auto found = localCopies_.find(path);
+  if (found == localCopies_.end()) return;
   closeFile(found->second);
   std::error_code ignored;
   std::filesystem::remove(found->second.file, ignored);
-  files_.erase(found);
+  localCopies_.erase(found);
 }
 
-PlayerFolder::LocalCopy& PlayerFolder::newCopy(const std::string& path) {
+PlayerFolder::LocalCopy& PlayerFolder::newCopy(const PlayerPath& path) {
   forget(path);
-  LocalCopy& copy = files_[path];
+  LocalCopy& copy = localCopies_[path];
   copy.file = copies_ / std::to_string(nextCopy_++);
+  copy.fd = ::open(copy.file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   return copy;
 }
 
-int PlayerFolder::receive(const std::string& path, const ListedEntry& entry, LocalCopy& copy) {
-  // The control looks the name up in its list of the file's directory.
-  if (!listForControl(parentOf(path))) return -EIO;
-  if (!control_.callBool(memory_.member("CopyFrom"),
-                         CallArgs().text(playerPathOf(path)).text(copy.file.string()))) {
-    reconnect();
-    log_("unable to receive " + path + " from the player");
-    return -EIO;
-  }
+int PlayerFolder::receive(const PlayerPath& path, const ListedEntry& entry, LocalCopy& copy) {
+  closeFile(copy);
+  if (const FileResult got = files_.receive(path, copy.file.string()); !got) return failed(got);
   copy.onPlayer = true;
   copy.listedSize = entry.size;
   copy.listedModified = entry.modified();
   return openFile(copy) ? 0 : -EIO;
 }
 
-int PlayerFolder::open(const std::string& path, int flags, uint64_t& handle) {
+int PlayerFolder::open(const std::string& mountPath, int flags, uint64_t& handle) {
+  ++changes_;
+  const PlayerPath path = PlayerPath::parse(mountPath);
   const bool writing = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC);
   if (writing && readOnly_) return -EROFS;
-  auto known = files_.find(path);
-  if (known == files_.end() || known->second.opens == 0) {
-    const ListedEntry* e = find(path);
+  LocalCopy* copy = copyOf(path);
+  if (!copy || (copy->opens == 0 && !staged(*copy))) {
+    const ListedEntry* e = files_.directories().find(path);
     if (!e) return -ENOENT;
     if (e->directory) return -EISDIR;
     const ListedEntry entry = *e;
-    const bool current = known != files_.end() && known->second.onPlayer &&
-                         known->second.listedSize == entry.size &&
-                         known->second.listedModified == entry.modified();
-    if (current && !(flags & O_TRUNC)) {
-      if (!openFile(known->second)) return -EIO;
-    } else {
-      LocalCopy& copy = newCopy(path);
+    const bool current = copy && copy->onPlayer && copy->listedSize == entry.size &&
+                         copy->listedModified == entry.modified();
+    if (!current || (flags & O_TRUNC)) {
+      copy = &newCopy(path);
+      if (copy->fd < 0) {
+        forget(path);
+        return -EIO;
+      }
       if (flags & O_TRUNC) {
-        const int fd = ::open(copy.file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) return -EIO;
-        copy.fd = fd;
-        copy.onPlayer = true;
-        copy.dirty = true;
-      } else if (const int received = receive(path, entry, copy); received != 0) {
+        copy->onPlayer = true;
+        copy->dirty = true;
+      } else if (const int received = receive(path, entry, *copy); received != 0) {
         forget(path);
         return received;
       }
+    } else if (!openFile(*copy)) {
+      return -EIO;
     }
-    known = files_.find(path);
-  } else if ((flags & O_TRUNC) && ::ftruncate(known->second.fd, 0) == 0) {
-    known->second.dirty = true;
+  } else {
+    if (!openFile(*copy)) return -EIO;
+    if ((flags & O_TRUNC) && ::ftruncate(copy->fd, 0) == 0) copy->dirty = true;
   }
-  ++known->second.opens;
+  ++copy->opens;
   handle = nextHandle_++;
   handles_[handle] = path;
   return 0;
 }
 
-int PlayerFolder::create(const std::string& path, uint64_t& handle) {
+int PlayerFolder::create(const std::string& mountPath, uint64_t& handle) {
+  ++changes_;
   if (readOnly_) return -EROFS;
-  if (const int refused = nameRefused(leafOf(path))) return refused;
-  if (const auto open = files_.find(path); open != files_.end() && open->second.opens > 0)
-    return -EBUSY;  // one writer at a time
-  const ListedEntry* existing = find(path);
+  const PlayerPath path = PlayerPath::parse(mountPath);
+  if (const int refused = nameRefused(path.leaf())) return refused;
+  if (LocalCopy* open = copyOf(path); open && open->opens > 0) return -EBUSY;  // one writer
+  const ListedEntry* existing = files_.directories().find(path);
   if (existing && existing->directory) return -EISDIR;
   const bool onPlayer = existing != nullptr;
   LocalCopy& copy = newCopy(path);
-  copy.fd = ::open(copy.file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (copy.fd < 0) {
     forget(path);
     return -EIO;
@@ -259,30 +208,34 @@ int PlayerFolder::create(const std::string& path, uint64_t& handle) {
 int PlayerFolder::read(uint64_t handle, char* buffer, size_t size, off_t offset) {
   const auto path = handles_.find(handle);
   if (path == handles_.end()) return -EBADF;
-  const ssize_t got = ::pread(files_[path->second].fd, buffer, size, offset);
+  const ssize_t got = ::pread(localCopies_[path->second].fd, buffer, size, offset);
   return got < 0 ? -errno : static_cast<int>(got);
 }
 
 int PlayerFolder::write(uint64_t handle, const char* data, size_t size, off_t offset) {
+  ++changes_;
   const auto path = handles_.find(handle);
   if (path == handles_.end()) return -EBADF;
-  LocalCopy& copy = files_[path->second];
+  LocalCopy& copy = localCopies_[path->second];
   const ssize_t put = ::pwrite(copy.fd, data, size, offset);
   if (put < 0) return -errno;
   copy.dirty = true;
   return static_cast<int>(put);
 }
 
-int PlayerFolder::truncate(const std::string& path, off_t size) {
+int PlayerFolder::truncate(const std::string& mountPath, off_t size) {
+  ++changes_;
   if (readOnly_) return -EROFS;
-  if (const auto open = files_.find(path); open != files_.end() && open->second.opens > 0) {
-    if (::ftruncate(open->second.fd, size) != 0) return -errno;
-    open->second.dirty = true;
-    return 0;
+  const PlayerPath path = PlayerPath::parse(mountPath);
+  if (LocalCopy* open = copyOf(path); open && (open->opens > 0 || staged(*open))) {
+    if (!openFile(*open) || ::ftruncate(open->fd, size) != 0) return -errno;
+    open->dirty = true;
+    return open->opens > 0 ? 0 : settle(path, *open);
   }
   uint64_t handle = 0;
-  if (const int opened = open(path, size == 0 ? O_RDWR | O_TRUNC : O_RDWR, handle)) return opened;
-  LocalCopy& copy = files_[path];
+  if (const int opened = open(mountPath, size == 0 ? O_RDWR | O_TRUNC : O_RDWR, handle))
+    return opened;
+  LocalCopy& copy = localCopies_[path];
   int result = ::ftruncate(copy.fd, size) == 0 ? 0 : -errno;
   copy.dirty = true;
   if (result == 0) result = flush(handle);
@@ -290,49 +243,71 @@ int PlayerFolder::truncate(const std::string& path, off_t size) {
   return result;
 }
 
+int PlayerFolder::settle(const PlayerPath& path, LocalCopy& copy) {
+  if (!copy.dirty || heldBack(path)) return 0;
+  if (sizeOf(copy.fd) != 0) {
+    const int sent = send(path, copy);
+    copy.dirty = false;
+    // A file that could not be sent is not kept: the writer was told, and the player holds none.
+    if (sent != 0) copy.onPlayer = false;
+    return sent;
+  }
+  // Emptied: the player keeps no empty file, so the old content goes and the copy stays.
+  copy.dirty = false;
+  if (!copy.onPlayer) return 0;
+  copy.onPlayer = false;
+  const FileResult removed = files_.remove(path);
+  return removed || removed.error == ENOENT ? 0 : failed(removed);
+}
+
 int PlayerFolder::flush(uint64_t handle) {
+  ++changes_;
   const auto path = handles_.find(handle);
   if (path == handles_.end()) return -EBADF;
-  LocalCopy& copy = files_[path->second];
-  if (!copy.dirty || copy.opens > 1) return 0;
-  // A shell closes a file it made before writing into a copy of the descriptor; the player
-  // holds no empty files, so an empty one waits for its release.
-  struct stat info {};
-  if (::fstat(copy.fd, &info) == 0 && info.st_size == 0) return 0;
-  const int sent = send(path->second, copy);
-  // A file that could not be sent is not kept: the writer was told, and the player holds none.
-  if (sent != 0) copy.onPlayer = false;
-  copy.dirty = false;
-  return sent;
+  LocalCopy& copy = localCopies_[path->second];
+  // A shell closes a file it made before writing into a copy of the descriptor: an empty file
+  // waits for its release.
+  if (copy.opens > 1 || sizeOf(copy.fd) == 0) return 0;
+  return settle(path->second, copy);
 }
 
 int PlayerFolder::release(uint64_t handle) {
+  ++changes_;
   const auto found = handles_.find(handle);
   if (found == handles_.end()) return -EBADF;
-  const std::string path = found->second;
+  const PlayerPath path = found->second;
   handles_.erase(found);
-  LocalCopy& copy = files_[path];
+  LocalCopy& copy = localCopies_[path];
   if (--copy.opens > 0) return 0;
-  if (copy.dirty && send(path, copy) != 0) copy.onPlayer = false;
-  copy.dirty = false;
+  settle(path, copy);
+  // A copy that went wrong in both places is of no use; an empty or held-back one stays.
+  if (!copy.onPlayer && !copy.dirty && sizeOf(copy.fd) > 0) {
+    forget(path);
+    return 0;
+  }
   closeFile(copy);
-  if (!copy.onPlayer) forget(path);
   return 0;
 }
 
-int PlayerFolder::setModified(const std::string& path, std::time_t modified) {
+int PlayerFolder::setModified(const std::string& mountPath, std::time_t modified) {
+  ++changes_;
   if (readOnly_) return -EROFS;
-  if (const auto open = files_.find(path); open != files_.end() && open->second.opens > 0) {
-    open->second.modified = modified;
+  const PlayerPath path = PlayerPath::parse(mountPath);
+  if (LocalCopy* open = copyOf(path); open && staged(*open)) {
+    open->modified = modified;
     return 0;
   }
-  const ListedEntry* e = find(path);
+  const ListedEntry* e = files_.directories().find(path);
   if (!e) return -ENOENT;
   // The player keeps no dates of its own for directories.
-  if (e->directory || sameFatTime(e->modified(), modified)) return 0;
+  if (e->directory) return 0;
+  if (sameFatTime(e->modified(), modified)) {
+    if (LocalCopy* copy = copyOf(path)) copy->sentModified = modified;
+    return 0;
+  }
   uint64_t handle = 0;
-  if (const int opened = open(path, O_RDWR, handle)) return opened;
-  LocalCopy& copy = files_[path];
+  if (const int opened = open(mountPath, O_RDWR, handle)) return opened;
+  LocalCopy& copy = localCopies_[path];
   copy.modified = modified;
   copy.dirty = true;
   const int result = flush(handle);
@@ -340,168 +315,154 @@ int PlayerFolder::setModified(const std::string& path, std::time_t modified) {
   return result;
 }
 
-void PlayerFolder::removePartial(const std::string& path) {
-  const std::string dir = parentOf(path);
-  directories_.erase(dir);
-  const Directory* listed = directory(dir);
-  if (!listed || !listed->find(leafOf(path))) return;
-  if (!changeMember("DeleteFileIn", CallArgs().text(playerPathOf(path))))
-    log_("unable to remove the part of " + path + " the player holds");
-  changed(dir);
-}
-
-int PlayerFolder::send(const std::string& path, LocalCopy& copy) {
+int PlayerFolder::send(const PlayerPath& path, LocalCopy& copy) {
   if (readOnly_) return -EROFS;
-  const std::string dir = parentOf(path);
   if (copy.modified) {
     const struct timespec times[2] = {{*copy.modified, 0}, {*copy.modified, 0}};
     ::futimens(copy.fd, times);
   }
-  struct stat info {};
-  if (::fstat(copy.fd, &info) != 0) return -EIO;
-  const auto size = static_cast<uint64_t>(info.st_size);
-  if (size == 0) {
-    log_("not sent: " + path + " is empty, and the player holds no empty files");
-    return -EINVAL;
-  }
-  // A fresh listing: the control checks the name against it, and it gives the free space.
-  directories_.erase(dir);
-  const Directory* listed = directory(dir);
-  if (!listed) return -EIO;
-  const ListedEntry* existing = listed->find(leafOf(path));
-  if (existing && existing->directory) return -EISDIR;
-  const uint64_t room = listed->freeSpace + (existing ? existing->size : 0);
-  if (size > room) {
-    log_("no room for " + path + " (" + std::to_string(size) + " bytes; " + std::to_string(room) +
-         " free)");
-    return -ENOSPC;
-  }
-  if (existing) {
-    if (!changeMember("DeleteFileIn", CallArgs().text(playerPathOf(path)))) {
-      log_("unable to replace " + path + " on the player");
-      return refusedChange();
-    }
-    changed(dir);
-    if (!listForControl(dir)) return -EIO;
-  }
-  const bool sent = control_.callBool(memory_.member("CopyTo"),
-                                      CallArgs().text(copy.file.string()).text(targetOf(path)));
-  changed(dir);
-  if (!sent) {
-    const int refused = refusedChange();
-    reconnect();
-    removePartial(path);
-    log_("unable to send " + path + " to the player");
-    return refused;
-  }
-  const ListedEntry* stored = find(path);
-  if (!stored) {
-    log_("the player does not list " + path + " after it was sent");
-    return -EIO;
-  }
+  const ListedEntry* existing = files_.directories().find(path);
+  ListedEntry stored;
+  const FileResult sent = files_.send({copy.file, path, existing != nullptr, true}, &stored);
+  if (!sent) return failed(sent);
   copy.onPlayer = true;
-  copy.listedSize = stored->size;
-  copy.listedModified = stored->modified();
+  copy.listedSize = stored.size;
+  copy.listedModified = stored.modified();
+  copy.sentModified = copy.modified;
   copy.modified.reset();
   return 0;
 }
 
-int PlayerFolder::refusedChange() {
-  constexpr int kWriteProtected = 103;  // the control's code for a write-protected card
-  if (console_.lastError() != kWriteProtected) return -EIO;
-  if (!readOnly_) log_("the card is write-protected: the folder is read-only from now on");
-  readOnly_ = true;
-  return -EROFS;
-}
-
-bool PlayerFolder::changeMember(const std::string& verb, CallArgs args) {
-  return control_.callBool(memory_.member(verb), std::move(args));
-}
-
-int PlayerFolder::remove(const std::string& path) {
+int PlayerFolder::remove(const std::string& mountPath) {
+  ++changes_;
   if (readOnly_) return -EROFS;
-  const ListedEntry* e = find(path);
-  if (!e) return -ENOENT;
-  if (e->directory) return -EISDIR;
-  const std::string dir = parentOf(path);
-  if (!listForControl(dir)) return -EIO;
-  const bool removed = changeMember("DeleteFileIn", CallArgs().text(playerPathOf(path)));
-  changed(dir);
-  if (!removed) {
-    const int refused = refusedChange();
-    reconnect();
-    return refused;
+  const PlayerPath path = PlayerPath::parse(mountPath);
+  LocalCopy* copy = copyOf(path);
+  if (copy && !copy->onPlayer) {
+    // Only the mount holds it (empty, or held back).
+    if (copy->opens == 0) forget(path);
+    return 0;
   }
-  if (const auto open = files_.find(path); open != files_.end() && open->second.opens > 0)
-    open->second.onPlayer = false;
+  const FileResult removed = files_.remove(path);
+  if (!removed) return failed(removed);
+  if (copy && copy->opens > 0)
+    copy->onPlayer = false;
   else
     forget(path);
   return 0;
 }
 
 // The player renames a file only within its directory and keeps its extension; anything else
-// is EXDEV, on which mv and rsync copy the file and remove the old one.
-int PlayerFolder::rename(const std::string& from, const std::string& to) {
+// is EXDEV, on which mv copies the file and removes the old one. A copy the player does not hold
+// yet (held back, or empty) takes the new name here and is sent under it.
+int PlayerFolder::rename(const std::string& fromText, const std::string& toText) {
+  ++changes_;
   if (readOnly_) return -EROFS;
-  const std::string dir = parentOf(from), newName = leafOf(to);
-  if (dir != parentOf(to)) return -EXDEV;
-  const ListedEntry* e = find(from);
-  if (!e) return files_.count(from) ? -EBUSY : -ENOENT;
-  if (!e->directory && extensionOf(leafOf(from)) != extensionOf(newName)) return -EXDEV;
-  if (const int refused = nameRefused(newName)) return refused;
-  const bool directory = e->directory;
-  const ListedEntry* target = find(to);
-  if (target && target != e) {
-    if (directory || target->directory) return -EEXIST;
-    if (const int removed = remove(to)) return removed;
-  }
-  if (!listForControl(dir)) return -EIO;
-  const bool renamed = changeMember("RenameIn", CallArgs().text(playerPathOf(from)).text(newName));
-  changed(dir);
-  if (!renamed) {
-    const int refused = refusedChange();
-    reconnect();
-    return refused;
-  }
-  if (directory) {
-    directories_.clear();
-  } else if (auto copy = files_.extract(from)) {
+  const PlayerPath from = PlayerPath::parse(fromText), to = PlayerPath::parse(toText);
+  if (const int refused = nameRefused(to.leaf())) return refused;
+  if (LocalCopy* held = copyOf(from); held && !held->onPlayer) {
+    if (files_.directories().state(to.parent()) != DirectoryCache::State::present) return -ENOENT;
+    const ListedEntry* target = files_.directories().find(to);
+    if (target && target->directory) return -EISDIR;
     forget(to);
-    copy.key() = to;
-    files_.insert(std::move(copy));
+    auto moved = localCopies_.extract(from);
+    moved.key() = to;
+    LocalCopy& copy = localCopies_.insert(std::move(moved)).position->second;
     for (auto& [handle, path] : handles_)
       if (path == from) path = to;
+    copy.onPlayer = target != nullptr;
+    copy.dirty = true;
+    if (copy.opens > 0 || !openFile(copy)) return 0;
+    const int sent = settle(to, copy);
+    closeFile(copy);
+    return sent;
+  }
+  const PlayerPath dir = from.parent();
+  if (dir != to.parent()) return -EXDEV;
+  const ListedEntry* e = files_.directories().find(from);
+  if (!e) return -ENOENT;
+  if (!e->directory && extensionOf(from.leaf()) != extensionOf(to.leaf())) return -EXDEV;
+  const bool directory = e->directory;
+  const ListedEntry* target = files_.directories().find(to);
+  if (target && target != e) {
+    if (directory || target->directory) return -EEXIST;
+    if (const int removed = remove(toText)) return removed;
+  }
+  const FileResult renamed = files_.rename(from, to.leaf());
+  if (!renamed) return failed(renamed);
+  if (!directory) {
+    if (auto copy = localCopies_.extract(from)) {
+      forget(to);
+      copy.key() = to;
+      localCopies_.insert(std::move(copy));
+      for (auto& [handle, path] : handles_)
+        if (path == from) path = to;
+    }
   }
   return 0;
 }
 
-int PlayerFolder::makeDirectory(const std::string& path) {
+int PlayerFolder::makeDirectory(const std::string& mountPath) {
+  ++changes_;
   if (readOnly_) return -EROFS;
-  if (const int refused = nameRefused(leafOf(path))) return refused;
-  if (find(path)) return -EEXIST;
-  const std::string dir = parentOf(path);
-  if (!listForControl(dir)) return -EIO;
-  const bool made = changeMember("MakeDirIn", CallArgs().text(playerPathOf(path)));
-  changed(dir);
-  // The directory members connect afresh and close the link when they end.
-  reconnect();
-  if (made) return 0;
-  log_("the player made no directory " + path + " (not every model keeps directories)");
-  return -EPERM;
+  const FileResult made = files_.makeDirectory(PlayerPath::parse(mountPath));
+  return made ? 0 : failed(made);
 }
 
-int PlayerFolder::removeDirectory(const std::string& path) {
+int PlayerFolder::removeDirectory(const std::string& mountPath) {
+  ++changes_;
   if (readOnly_) return -EROFS;
-  const Directory* listed = directory(path);
-  if (!listed) return find(path) ? -ENOTDIR : -ENOENT;
-  if (!listed->entries.empty()) return -ENOTEMPTY;
-  const std::string dir = parentOf(path);
-  if (!listForControl(dir)) return -EIO;
-  const bool removed = changeMember("RemoveDirIn", CallArgs().text(playerPathOf(path)));
-  changed(dir);
-  directories_.erase(path);
-  reconnect();
-  return removed ? 0 : -EIO;
+  const FileResult removed = files_.removeDirectory(PlayerPath::parse(mountPath));
+  return removed ? 0 : failed(removed);
+}
+
+void PlayerFolder::publish() {
+  const std::pair<uint64_t, uint64_t> now{files_.directories().generation(), changes_};
+  if (now == published_) return;
+  published_ = now;
+  Snapshot fresh;
+  for (const PlayerPath& dir : files_.directories().cachedDirectories()) {
+    std::vector<NamedAttributes> listed;
+    if (entries(dir.mountText(), listed) != 0) continue;
+    for (const NamedAttributes& e : listed) fresh.attributes[dir.child(e.name)] = e.attributes;
+    fresh.directories[dir] = std::move(listed);
+  }
+  fresh.attributes[PlayerPath()] = {true, 0, 0};
+  if (const auto space = files_.directories().cachedSpace()) fresh.space = *space;
+  std::lock_guard lock(snapshotMutex_);
+  snapshot_ = std::move(fresh);
+}
+
+bool PlayerFolder::snapshotAttributes(const std::string& path, Attributes& out) {
+  std::lock_guard lock(snapshotMutex_);
+  const auto found = snapshot_.attributes.find(PlayerPath::parse(path));
+  if (found == snapshot_.attributes.end()) return false;
+  out = found->second;
+  return true;
+}
+
+bool PlayerFolder::snapshotEntries(const std::string& path, std::vector<NamedAttributes>& out) {
+  std::lock_guard lock(snapshotMutex_);
+  const auto found = snapshot_.directories.find(PlayerPath::parse(path));
+  if (found == snapshot_.directories.end()) return false;
+  out = found->second;
+  return true;
+}
+
+bool PlayerFolder::snapshotSpace(uint64_t& freeBytes, uint64_t& totalBytes) {
+  std::lock_guard lock(snapshotMutex_);
+  if (!snapshot_.space) return false;
+  freeBytes = snapshot_.space->first;
+  totalBytes = snapshot_.space->second;
+  return true;
+}
+
+void PlayerFolder::finish() {
+  ++changes_;
+  for (auto& [path, copy] : localCopies_) {
+    if (!copy.dirty || copy.opens > 0 || !heldBack(path) || !openFile(copy)) continue;
+    if (sizeOf(copy.fd) > 0 && send(path, copy) == 0) copy.dirty = false;
+  }
 }
 
 }  // namespace plyr::mount

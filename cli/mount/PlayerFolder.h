@@ -1,23 +1,33 @@
 #pragma once
-// One memory of the player as the mount shows it: listings cached per directory and read again
-// after any change; a file is received whole into a private copy on its first open and served
-// from there; a written file is staged in a private copy and sent whole at its last close.
-// Every call runs on the mount's one thread and returns 0 (or a count) or a negative errno.
+// One memory of the player as the mount shows it. The player's files and listings are reached
+// through PlayerFiles; this class keeps only the open handles and the files' private copies: a
+// file is received whole into a copy on its first open and served from there; a written file is
+// staged in a copy and sent whole at its last close.
+//
+// The player holds no empty files: an empty file stays in the mount, as a copy, until it gets
+// data or the mount ends. A file whose name starts with a dot (the temporary file that rsync and
+// editors write and then rename) is held back until it is renamed, so it is sent once, under its
+// final name; one never renamed is sent when the mount ends.
+// Every call returns 0 (or a count) or a negative errno. The kernel's calls come on several
+// threads: those that may talk to the player take turns (lockPlayer); while one holds the
+// player (a file being sent, say), the attributes, listings and free space it last published
+// answer the others at once (snapshotted).
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "ControlClient.h"
 #include "ControlSession.h"
-#include "PlayerListing.h"
+#include "files/PlayerFiles.h"
 
 namespace plyr::mount {
 
@@ -39,9 +49,8 @@ class PlayerFolder {
  public:
   // copies is a private folder for the files' copies; a read-only folder refuses every change
   // with EROFS.
-  // console tells which error the control last reported.
-  PlayerFolder(ControlClient& control, const ConsoleNotifications& console,
-               const MemoryOption& memory, std::filesystem::path copies, bool readOnly, Log log);
+  PlayerFolder(ControlSession& session, plyrlink::Memory memory, std::filesystem::path copies,
+               bool readOnly, Log log);
   ~PlayerFolder();
   PlayerFolder(const PlayerFolder&) = delete;
   PlayerFolder& operator=(const PlayerFolder&) = delete;
@@ -68,12 +77,22 @@ class PlayerFolder {
   int makeDirectory(const std::string& path);
   int removeDirectory(const std::string& path);
 
+  // Sends the files still held back; called as the mount ends.
+  void finish();
+
+  // The turn to talk to the player, taken for every call but those answered from the snapshot.
+  std::unique_lock<std::mutex> lockPlayer() { return std::unique_lock(playerMutex_); }
+  std::unique_lock<std::mutex> tryLockPlayer() {
+    return std::unique_lock(playerMutex_, std::try_to_lock);
+  }
+  // Publishes what the calls of a turn left known; call with the player's turn held.
+  void publish();
+  // Answers from what was last published; false when it does not know the path.
+  bool snapshotAttributes(const std::string& path, Attributes& out);
+  bool snapshotEntries(const std::string& path, std::vector<NamedAttributes>& out);
+  bool snapshotSpace(uint64_t& freeBytes, uint64_t& totalBytes);
+
  private:
-  struct Directory {
-    std::vector<ListedEntry> entries;
-    uint32_t freeSpace = 0;
-    const ListedEntry* find(const std::string& name) const;
-  };
   // A file's private copy: what was received, or what is being written.
   struct LocalCopy {
     std::filesystem::path file;
@@ -84,45 +103,50 @@ class PlayerFolder {
     uint32_t listedSize = 0;
     std::time_t listedModified = 0;
     std::optional<std::time_t> modified;  // the date to send it with
+    // The date last sent, to the second, shown while the player's two-second date matches it.
+    std::optional<std::time_t> sentModified;
   };
 
-  // The directory's listing, from the cache or the player; nullptr when it cannot be listed.
-  const Directory* directory(const std::string& path);
-  const ListedEntry* find(const std::string& path);
-  // Makes the control's own list that of dir, which its members check names against.
-  bool listForControl(const std::string& dir);
-  // Forgets what a change in dir made stale.
-  void changed(const std::string& dir);
-  // Opens the held link again after a member that failed or was stopped may have closed it.
-  void reconnect();
-  int nameRefused(const std::string& name);
-  LocalCopy& newCopy(const std::string& path);
-  int receive(const std::string& path, const ListedEntry& entry, LocalCopy& copy);
-  int send(const std::string& path, LocalCopy& copy);
-  void removePartial(const std::string& path);
+  // Whether the mount shows the copy rather than the player's listing.
+  static bool staged(const LocalCopy& copy) {
+    return !copy.onPlayer || copy.opens > 0 || copy.dirty;
+  }
+  LocalCopy* copyOf(const PlayerPath& path);
+  LocalCopy& newCopy(const PlayerPath& path);
   bool openFile(LocalCopy& copy);
   void closeFile(LocalCopy& copy);
-  void forget(const std::string& path);
-  // What a change the control refused gives the caller: EROFS, from then on for every change, when
-  // the card turned out to be write-protected; EIO otherwise.
-  int refusedChange();
-  bool changeMember(const std::string& verb, CallArgs args);
+  void forget(const PlayerPath& path);
+  int receive(const PlayerPath& path, const ListedEntry& entry, LocalCopy& copy);
+  // Sends a changed copy, or keeps it when it may not go yet (empty, or named with a dot).
+  int settle(const PlayerPath& path, LocalCopy& copy);
+  int send(const PlayerPath& path, LocalCopy& copy);
+  // What a failed step gives the caller, logged; a write-protected card makes the folder
+  // read-only from then on.
+  int failed(const FileResult& result);
+  int nameRefused(const std::string& name);
+  Attributes listedAttributes(const PlayerPath& path, const ListedEntry& entry);
 
-  ControlClient& control_;
-  const ConsoleNotifications& console_;
-  MemoryOption memory_;
-  PlayerListing listing_;
+  // What the listings and copies showed at the end of the last turn.
+  struct Snapshot {
+    std::map<PlayerPath, std::vector<NamedAttributes>> directories;
+    std::map<PlayerPath, Attributes> attributes;
+    std::optional<std::pair<uint64_t, uint64_t>> space;
+  };
+
+  // Whether anything may show differently since the last publish.
+  uint64_t changes_ = 0;
+  std::pair<uint64_t, uint64_t> published_{~uint64_t{0}, 0};
+  std::mutex playerMutex_;
+  std::mutex snapshotMutex_;
+  Snapshot snapshot_;
+  PlayerFiles files_;
   std::filesystem::path copies_;
-  bool readOnly_;
+  std::atomic<bool> readOnly_;
   Log log_;
-  std::map<std::string, Directory> directories_;
-  std::map<std::string, LocalCopy> files_;
-  std::map<uint64_t, std::string> handles_;
+  std::map<PlayerPath, LocalCopy> localCopies_;
+  std::map<uint64_t, PlayerPath> handles_;
   uint64_t nextHandle_ = 1;
   uint64_t nextCopy_ = 1;
-  std::string controlListed_;  // the directory the control's list holds, if known
-  std::string lastChanged_ = "/";
-  std::optional<std::pair<uint32_t, uint32_t>> space_;  // free and total, until a change
 };
 
 }  // namespace plyr::mount

@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "Leftovers.h"
+
 namespace plyr {
 
 namespace {
+const std::string kLead = "plyr-mount-";
+
 // An absolute folder named by the variable, or nothing.
 std::filesystem::path fromVariable(const char* name) {
   const char* value = std::getenv(name);
@@ -19,8 +23,9 @@ bool PrivateFolder::make() {
   std::filesystem::path base = fromVariable("XDG_RUNTIME_DIR");
   if (base.empty()) base = fromVariable("TMPDIR");
   if (base.empty()) base = "/tmp";
+  removeLeftovers(base, kLead, true);
   // mkdtemp makes the folder with mode 700 and a name nobody can take first.
-  std::string pattern = (base / "plyr-mount-XXXXXX").string();
+  std::string pattern = (base / (kLead + ownerTag() + "XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (!::mkdtemp(name.data())) return false;

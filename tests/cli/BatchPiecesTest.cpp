@@ -12,7 +12,7 @@
 #include "BatchSummary.h"
 #include "FileComparison.h"
 #include "PlayerNameCheck.h"
-#include "PlayerPath.h"
+#include "files/PlayerPath.h"
 #include "PlayerPattern.h"
 #include "platform/EnvGuard.h"
 
@@ -47,15 +47,17 @@ TEST(PlayerPattern, MatchesAsTheListingIsSearched) {
   EXPECT_FALSE(plyr::hasWildcard("/MUSIC/Song.mp3"));
 }
 
-TEST(PlayerPath, PathsFromTheRoot) {
-  EXPECT_EQ(plyr::fromRoot("MUSIC/Live/"), "\\MUSIC\\Live");
-  EXPECT_EQ(plyr::parentOf("\\MUSIC\\Live"), "\\MUSIC");
-  EXPECT_EQ(plyr::parentOf("\\MUSIC"), "\\");
-  EXPECT_EQ(plyr::leafOf("\\MUSIC\\Live"), "Live");
-  EXPECT_EQ(plyr::childOf("\\", "A"), "\\A");
-  EXPECT_EQ(plyr::childOf("\\A", "B"), "\\A\\B");
-  EXPECT_EQ(plyr::inDirectory("\\", "a.mp3"), "a.mp3");
-  EXPECT_EQ(plyr::inDirectory("\\A", "a.mp3"), "\\A\\a.mp3");
+TEST(PlayerPath, ParsesEitherSeparatorAndPrintsEachForm) {
+  const plyr::PlayerPath path = plyr::PlayerPath::parse("MUSIC/./live\\..\\A.MP3/");
+  EXPECT_EQ(path.text(), "\\MUSIC\\A.MP3");
+  EXPECT_EQ(path.mountText(), "/MUSIC/A.MP3");
+  EXPECT_EQ(path.transferText(), "\\MUSIC\\A.MP3");
+  EXPECT_EQ(path.parent().child("B").text(), "\\MUSIC\\B");
+  EXPECT_EQ(plyr::PlayerPath::parse("/A.MP3").transferText(), "A.MP3");
+  EXPECT_EQ(plyr::PlayerPath::parse("/../..").text(), "\\");
+  EXPECT_TRUE(plyr::PlayerPath::parse("").isRoot());
+  EXPECT_EQ(plyr::extensionOf("a.b.mp3"), "MP3");
+  EXPECT_EQ(plyr::extensionOf(".hidden"), "");
 }
 
 class FileComparisonTest : public ::testing::Test {

@@ -8,22 +8,29 @@
 #include <vector>
 
 #include "ConsoleNotifications.h"
-#include "ControlClient.h"
 #include "ControlOptions.h"
 #include "ParsedControlOptions.h"
 #include "platform/EnvGuard.h"
+#include "plyrlink_client.hpp"
 
 namespace {
 
+// A property read by its name, as a script host would.
+int32_t property(plyrlink::Client& control, const char* name) {
+  int32_t dispid = 0;
+  EXPECT_EQ(plyrlink_get_ids_of_names(control.handle(), name, &dispid), PLYRLINK_OK) << name;
+  return control.invoke(dispid, PLYRLINK_PROPERTYGET, nullptr, name).i4;
+}
+
 struct Applied {
-  plyr::ConsoleNotifications console{false};
-  plyr::ControlClient control;
+  plyrlink::Client control;
+  int32_t getLong(const char* name) { return property(control, name); }
+  bool getBool(const char* name) { return property(control, name) != 0; }
 };
 
 // Parses the global options as plyr does and applies them to a new control.
 void applyOptions(std::vector<std::string> args, Applied& applied) {
   const plyr::ControlOptions options = plyrtest::parsedControlOptions(std::move(args));
-  ASSERT_EQ(applied.control.create(applied.console), PLYRLINK_OK);
   options.applyTo(applied.control);
 }
 
@@ -63,7 +70,7 @@ TEST_F(ControlOptionsTest, EachNumberReachesItsProperty) {
   for (const LongCase& c : cases) {
     Applied applied;
     applyOptions(c.args, applied);
-    EXPECT_EQ(applied.control.getLong(c.property), c.expected)
+    EXPECT_EQ(applied.getLong(c.property), c.expected)
         << c.property << " after " << (c.args.empty() ? "no option" : c.args[0]);
   }
 }
@@ -77,10 +84,10 @@ TEST_F(ControlOptionsTest, EachSwitchReachesItsProperty) {
   for (const auto& [option, property] : cases) {
     Applied without;
     applyOptions({}, without);
-    EXPECT_FALSE(without.control.getBool(property)) << property;
+    EXPECT_FALSE(without.getBool(property)) << property;
     Applied with;
     applyOptions({option}, with);
-    EXPECT_TRUE(with.control.getBool(property)) << option;
+    EXPECT_TRUE(with.getBool(property)) << option;
   }
 }
 
@@ -103,7 +110,7 @@ TEST_F(ControlOptionsTest, EcpWinsOverEppOverByteOverUsb) {
     Applied applied;
     applyOptions(c.args, applied);
     for (const char* link : {"ECP", "EPP", "Byte", "USB"})
-      EXPECT_EQ(applied.control.getBool(link), std::string(link) == c.chosen)
+      EXPECT_EQ(applied.getBool(link), std::string(link) == c.chosen)
           << link << " with " << c.args.size() << " link options, expected " << c.chosen;
   }
 }
@@ -122,7 +129,7 @@ TEST_F(ControlOptionsTest, TheControlFindsTheLinkUnlessOneIsChosen) {
   for (const DetectCase& c : cases) {
     Applied applied;
     applyOptions(c.args, applied);
-    EXPECT_EQ(applied.control.getBool("AutoDetectCommunication"), c.detects)
+    EXPECT_EQ(applied.getBool("AutoDetectCommunication"), c.detects)
         << (c.args.empty() ? "no option" : c.args[0]);
   }
 }

@@ -8,14 +8,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "ConsoleNotifications.h"
-#include "ControlClient.h"
 #include "Interruption.h"
 #include "ReceivedFile.h"
 #include "ScratchDir.h"
 #include "platform/EnvGuard.h"
+#include "plyrlink_client.hpp"
 
 using plyrtest::ScratchDir;
 
@@ -26,11 +27,11 @@ class InterruptionTest : public ::testing::Test {
   void SetUp() override {
     // A control of this build, never one a user registered.
     env_.set("PLYRLINK_REGISTRY", "/nonexistent/plyr-test/registry.ini");
-    ASSERT_EQ(control.create(console), PLYRLINK_OK);
+    client_ = std::make_unique<plyrlink::Client>();
   }
+  plyrlink::Client& control() { return *client_; }
   plyrlink::test::EnvGuard env_;
-  plyr::ConsoleNotifications console{false};
-  plyr::ControlClient control;
+  std::unique_ptr<plyrlink::Client> client_;
 };
 
 // Waits for the watcher thread to take the signal; a bound on tries, not on time.
@@ -49,7 +50,7 @@ size_t entriesIn(const std::filesystem::path& folder) {
 TEST_F(InterruptionTest, FirstSignalIsNotedAndTheProcessGoesOn) {
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
-    plyr::Interruption interruption(control);
+    plyr::Interruption interruption(control());
     EXPECT_FALSE(interruption.requested());
     ASSERT_EQ(::raise(signal), 0);
     EXPECT_TRUE(becomesRequested(interruption));
@@ -67,7 +68,7 @@ TEST_F(InterruptionTest, EarlierHandlingIsKeptAndComesBack) {
     set.sa_handler = earlier;
     ASSERT_EQ(sigaction(SIGINT, &set, &before), 0);
     {
-      plyr::Interruption interruption(control);
+      plyr::Interruption interruption(control());
       sigaction(SIGINT, nullptr, &during);
       if (earlier == SIG_IGN) {
         EXPECT_EQ(during.sa_handler, SIG_IGN);
@@ -87,7 +88,7 @@ TEST_F(InterruptionTest, SecondSignalEndsAtOnceAndLeavesNoPartFile) {
   ScratchDir dir;
   ScratchDir elsewhere;
   auto interruptTwice = [&] {
-    plyr::Interruption interruption(control);
+    plyr::Interruption interruption(control());
     plyr::ReceivedFile file(dir.path() / "song.mp3");
     plyr::ReceivedFile second(elsewhere.path() / "other.mp3");
     if (!file.open() || !second.open()) std::_Exit(2);

@@ -193,14 +193,21 @@ grep -q "Ŝtono.mp3: .*'Ŝ'.*CP1252" "$work/err" || fail "the code page problem:
 grep -q "empty.mp3: the file is empty" "$work/err" || fail "the empty file: $(cat "$work/err")"
 cmp -s "$card" "$work/card.before" || fail "--stop-on-error sent a file after refusals"
 
-# A long name is stored under another; plyr names and verifies the stored one.
+# A name longer than the player keeps is refused before anything is sent, with the limit; a
+# name the player keeps under an 8.3 name of its own is named and verified as stored.
 export PLYRLINK_DEVICE="sim:$work/qx63,model=QX-63,clock=virtual"
 long="$(printf 'L%.0s' {1..84}).mp3"
 head -c 6000 /dev/urandom > "$work/$long"
-"$plyr" --usb put --verify "$work/$long" > "$work/out" 2> "$work/err" \
+if "$plyr" --usb put "$work/$long" > "$work/out" 2> "$work/err"; then fail "put of an 88-character name"; fi
+grep -q "the name is 88 characters long; the player keeps names of at most 80" "$work/err" \
+  || fail "the long name's refusal: $(cat "$work/err")"
+have_tools && { listing "$work/qx63/internal.img" "::/" | grep -q "LLLL" && fail "the long name was sent"; }
+near="$(printf 'N%.0s' {1..60}).mp3"
+head -c 6000 /dev/urandom > "$work/$near"
+"$plyr" --usb put --verify "$work/$near" > "$work/out" 2> "$work/err" \
   || fail "put --verify of a long name: $(cat "$work/err")"
 stored="$(sed -n 's/^put .* as //p' "$work/out")"
-[[ -n "$stored" && "$stored" != "$long" ]] || fail "put names the sent name, not the stored one: $(cat "$work/out")"
+[[ -n "$stored" ]] || fail "put names no stored name: $(cat "$work/out")"
 grep -qxF "verified $stored" "$work/out" || fail "verify checked another name: $(cat "$work/out")"
 if have_tools; then
   listing "$work/qx63/internal.img" "::/" | grep -qF "$stored" || fail "mdir does not show $stored"

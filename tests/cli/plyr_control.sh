@@ -136,9 +136,15 @@ grep -q "^note.mp3: sent 30.0 kB" "$work/err" || fail "no progress line: $(cat "
 "$plyr" --usb put --as quiet.mp3 "$work/note.mp3" > /dev/null 2> "$work/err" || fail "put"
 if grep -q "title-image\|Sending" "$work/err"; then fail "messages without -v: $(cat "$work/err")"; fi
 
+# A directory that is not there is named before the player is asked to change into it.
+fails_with 1 --usb -v --retry 2 ls /NOPE
+grep -q "no directory .NOPE in the internal memory" "$work/err" || fail "ls /NOPE: $(cat "$work/err")"
 # A refusal of the player reaches the user as the control's error text. (Commands hold one link
 # for their whole run, in which the control makes no further attempts: --retry is checked on the
 # property in cli_tests.)
-fails_with 1 --usb -v --retry 2 ls /NOPE
-grep -q "plyr: error" "$work/err" || fail "no error text: $(cat "$work/err")"
+touch "$work/player/card.protected"
+fails_with 1 --usb --retry 2 put --card "$work/note.mp3" --as protected.mp3
+rm "$work/player/card.protected"
+grep -q "plyr: error 103: Write protection is detected." "$work/err" \
+  || fail "no error text: $(cat "$work/err")"
 echo "plyr as a container passed"

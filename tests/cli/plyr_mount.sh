@@ -73,6 +73,20 @@ done
 diff -r "$album" "$mnt/Chansons d'ete" || fail "rsync's copy differs from the album"
 rsync -a --checksum -i "$album" "$mnt/" > "$work/rsync" || fail "second rsync"
 ! grep -q '^[<>]f' "$work/rsync" || fail "the second rsync sent files: $(cat "$work/rsync")"
+# rsync writes a hidden temporary file and renames it: each file is sent once, under its name;
+# a time on an odd second, which FAT cannot keep, does not make the next rsync send it again.
+plain="$work/plain"
+mkdir "$plain"
+head -c 30000 /dev/urandom > "$plain/odd.mp3"
+head -c 20000 /dev/urandom > "$plain/even.mp3"
+touch -d @1600000001 "$plain/odd.mp3"
+touch -d @1600000002 "$plain/even.mp3"
+rsync -a "$plain" "$mnt/" || fail "rsync of two files"
+[[ "$(ls -a "$mnt/plain" | tr '\n' ' ')" == ". .. even.mp3 odd.mp3 " ]] \
+  || fail "after rsync the mount shows $(ls -a "$mnt/plain")"
+rsync -a -i "$plain" "$mnt/" > "$work/rsync" || fail "second rsync of two files"
+! grep -q '^[<>]f' "$work/rsync" || fail "the second rsync sent again: $(cat "$work/rsync")"
+cmp "$plain/odd.mp3" "$mnt/plain/odd.mp3" || fail "rsync's odd.mp3 differs"
 
 # Renames: within the directory; another extension and another directory are EXDEV.
 dir="$mnt/Chansons d'ete"
@@ -140,16 +154,22 @@ cmp "$album/01 Élan.mp3" "$dir/01 Élan.mp3" || fail "read from a write-protect
 rm "$work/klb/card.protected"
 mdir -i "$card" "::/" | grep -q "new.mp3" && fail "the write-protected card holds new.mp3"
 grep -q "write-protected" "$work/log" || fail "no log line for the write-protected card"
-# A player that keeps no directories refuses mkdir; an empty file, which no player holds, is not
-# kept, and the log says so.
+# A player that keeps no directories refuses mkdir. An empty file, which no player holds, stays
+# in the mount until it gets data; a file truncated to nothing leaves the player.
 export PLYRLINK_DEVICE="sim:$work/qx63,model=QX-63,clock=virtual"
 "$plyr" --usb mount "$mnt" 2>> "$work/log" || fail "mount of the QX-63"
 if mkdir "$mnt/MUSIC" 2> "$work/err"; then fail "mkdir on a player without directories"; fi
 grep -q "Operation not permitted" "$work/err" || fail "wrong refusal: $(cat "$work/err")"
 : > "$mnt/empty.mp3"
 echo "a song" > "$mnt/song.mp3"
-[[ "$(ls "$mnt")" == song.mp3 ]] || fail "the QX-63 shows $(ls "$mnt")"
-grep -q "empty.mp3 is empty" "$work/log" || fail "no log line for the empty file"
+[[ "$(ls "$mnt" | tr '\n' ' ')" == "empty.mp3 song.mp3 " ]] || fail "the QX-63 shows $(ls "$mnt")"
+touch "$mnt/lock.txt"
+echo "held" >> "$mnt/lock.txt" || fail "append to a file just made empty"
+[[ "$(cat "$mnt/lock.txt")" == held ]] || fail "the appended file holds $(cat "$mnt/lock.txt")"
+truncate -s 0 "$mnt/song.mp3" || fail "truncate"
+[[ -e "$mnt/song.mp3" && ! -s "$mnt/song.mp3" ]] || fail "the truncated file is not empty"
 "$plyr" umount "$mnt" || fail "umount of the QX-63"
+names="$(mdir -b -i "$work/qx63/internal.img" ::/ 2> /dev/null | tr '\n' ' ')"
+[[ "${names,,}" == "::/lock.txt " ]] || fail "the QX-63 holds $names, not lock.txt alone"
 fsck.fat -n "$work/qx63/internal.img" > /dev/null || fail "fsck.fat finds the QX-63 damaged"
 echo "plyr mount passed"

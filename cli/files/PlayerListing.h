@@ -1,5 +1,6 @@
 #pragma once
-// A memory's listing as the control keeps it after a refresh, read through its list getters.
+// A memory's listing as the control keeps it after it listed a directory, read through its list
+// getters.
 
 #include <cstdint>
 #include <ctime>
@@ -7,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ControlSession.h"
+#include "PlayerPath.h"
+#include "plyrlink_client.hpp"
 
 namespace plyr {
 
@@ -23,35 +25,37 @@ struct ListedEntry {
   const std::string& name() const { return longName.empty() ? shortName : longName; }
   // Whether name is this entry's long or short name, compared without regard to case.
   bool named(const std::string& name) const;
+  // "." and "..", which a sub-directory lists first.
+  bool isDotEntry() const { return longName == "." || longName == ".."; }
 };
 
 // One directory as a listing showed it.
 struct DirectoryContents {
-  std::vector<ListedEntry> entries;
+  std::vector<ListedEntry> entries;  // without "." and ".."
   uint32_t freeSpace = 0;
+  uint32_t totalSpace = 0;
+  // The entry shown under name, else the one whose long or short name it is in any case.
   const ListedEntry* find(const std::string& name) const;
 };
 
 class PlayerListing {
  public:
-  PlayerListing(ControlClient& control, const MemoryOption& memory)
+  PlayerListing(plyrlink::Client& control, plyrlink::Memory memory)
       : control_(control), memory_(memory) {}
   // Lists the memory's root again; false when the player could not be listed.
-  bool refresh();
-  // Lists the directory at path instead (the root for "" or "\\").
-  bool list(const std::string& path);
+  bool refresh() { return control_.refresh(memory_); }
+  // Lists the directory at path instead.
+  bool list(const PlayerPath& dir) { return control_.listDirectory(memory_, dir.text()); }
   // Lists the directory at path and reads all its entries; nothing when it could not be listed.
-  std::optional<DirectoryContents> read(const std::string& path);
-  int32_t count();
+  std::optional<DirectoryContents> read(const PlayerPath& dir);
+  int32_t count() { return control_.fileCount(memory_); }
   ListedEntry entry(int32_t index);
-  uint32_t freeSpace();
-  uint32_t totalSpace();
-  // The entry whose long or short name is name (compared without regard to case).
-  std::optional<ListedEntry> find(const std::string& name);
+  uint32_t freeSpace() { return control_.freeSpace(memory_); }
+  uint32_t totalSpace() { return control_.totalSpace(memory_); }
 
  private:
-  ControlClient& control_;
-  const MemoryOption& memory_;
+  plyrlink::Client& control_;
+  plyrlink::Memory memory_;
 };
 
 }  // namespace plyr
