@@ -229,6 +229,37 @@ if have_tools; then
 fi
 clean "$work/qx63/internal.img"
 
+# Two player names that become one PC name in another code page are both received, the second
+# under a name of its own; nothing is skipped.
+export PLYRLINK_DEVICE="sim:$work/korean,model=KLB,clock=virtual"
+head -c 3000 /dev/urandom > "$work/노래.mp3"
+head -c 4000 /dev/urandom > "$work/가요.mp3"
+PLYRLINK_CODEPAGE=CP949 "$plyr" --usb put "$work/노래.mp3" "$work/가요.mp3" > /dev/null 2>&1 \
+  || fail "put of Korean names in CP949"
+mkdir "$work/korean-back"
+"$plyr" --usb get "/*.mp3" "$work/korean-back" > "$work/out" 2> "$work/err" \
+  || fail "get of names that collide on the PC: $(cat "$work/err")"
+[[ $(find "$work/korean-back" -type f | wc -l) == 2 ]] \
+  || fail "get kept $(find "$work/korean-back" -type f | wc -l) of 2 files: $(cat "$work/err")"
+grep -q "since another file of the player takes" "$work/err" || fail "no word on the new name: $(cat "$work/err")"
+grep -q "2 received" "$work/err" || fail "the summary: $(cat "$work/err")"
+# A part folder left by a get that was killed goes at the next get into that folder; one of a
+# process that still runs stays.
+sh -c 'exit 0' &
+dead=$!
+wait "$dead"
+mkdir -m 700 "$work/korean-back/.x.mp3.part-$dead-abcdef" "$work/korean-back/.y.mp3.part-$$-abcdef"
+"$plyr" --usb get --force "/*.mp3" "$work/korean-back" > /dev/null 2>&1 || fail "get --force"
+[[ ! -e "$work/korean-back/.x.mp3.part-$dead-abcdef" ]] || fail "the dead get's part folder stayed"
+[[ -d "$work/korean-back/.y.mp3.part-$$-abcdef" ]] || fail "a live process's part folder went"
+# Arguments that name nothing, and one file named twice.
+if "$plyr" --usb put "" 2> "$work/err"; then fail "put of an empty name"; fi
+grep -q "an empty file name" "$work/err" || fail "put \"\": $(cat "$work/err")"
+head -c 2000 /dev/urandom > "$work/twice.mp3"
+"$plyr" --usb put "$work/twice.mp3" "$work/twice.mp3" > "$work/out" 2> "$work/err" && fail "put a a succeeded"
+grep -q "goes to the same name" "$work/err" || fail "put a a: $(cat "$work/err")"
+[[ $(grep -c "^put " "$work/out") == 1 ]] || fail "put a a sent $(grep -c "^put " "$work/out") times"
+
 # What the PC can tell is found before the player is asked.
 export PLYRLINK_DEVICE="sim:$work/fresh,model=KLB,clock=virtual"
 if "$plyr" --usb get --card "/$album/*.mp3" "$work/no such folder" 2> "$work/err"; then
