@@ -215,7 +215,9 @@ class Download {
     if (const Existing there = existing(item); there != Existing::none)
       return there == Existing::skipped;
     std::error_code error;
-    fs::create_directories(item.target.parent_path(), error);
+    // A target named without a folder goes into the current one.
+    if (!item.target.parent_path().empty())
+      fs::create_directories(item.target.parent_path(), error);
     if (error)
       return refuse(item.source.text() + ": unable to make the folder " +
                     item.target.parent_path().string());

@@ -31,6 +31,9 @@ grep -q "2003-05-17 13:45:30 *300000 *MY_SONG.MP3 *my song.mp3" "$work/ls" \
 
 mkdir "$work/back"
 "$plyr" --usb get 'my song.mp3' "$work/back" > /dev/null || fail "get"
+# A target named without a folder lands in the current one.
+(cd "$work" && "$plyr" --usb get 'my song.mp3' here.mp3 > /dev/null) || fail "get into a bare name"
+[[ -f "$work/here.mp3" ]] || fail "get into a bare name left no file"
 cmp "$work/my song.mp3" "$work/back/my song.mp3" || fail "the file came back different"
 [[ "$(stat -c %Y "$work/back/my song.mp3")" == "$(stat -c %Y "$work/my song.mp3")" ]] \
   || fail "the received file does not carry the player's date"
