@@ -8,8 +8,8 @@
 #include <csignal>
 #include <string>
 
-#include "plyrlink_client.hpp"
 #include "PartFolderCleanup.h"
+#include "plyrlink_client.hpp"
 
 namespace plyr {
 
@@ -92,8 +92,12 @@ void Interruption::watch(plyrlink::Client& control) {
     if (n < 0 && errno == EINTR) continue;
     if (n != 1 || got == kQuit) return;
     if (requested_.exchange(true)) continue;
-    say(isatty(STDERR_FILENO) ? "\nplyr: stopping; press Ctrl-C again to quit at once\n"
-                              : "plyr: stopping\n");
+    // The transfer ends at its next block; most players then want some seconds to settle
+    // before they answer again, which the control waits out.
+    say(isatty(STDERR_FILENO) ? "\nplyr: stopping at the next block, then the player settles for "
+                                "a few seconds; press Ctrl-C again to quit at once\n"
+                              : "plyr: stopping at the next block, then the player settles for a "
+                                "few seconds\n");
     control.stop();
   }
 }
