@@ -34,6 +34,17 @@ int PlayerEngine::base_Connect() {
   // A stream keeps its link in the data phase between its writes; the connect its owner makes
   // before the close finds it open and leaves it so.
   if (StreamOpen && Connected) return 1;
+  resetForConnect();
+  if (!(LinkKind == kLinkUsb ? openUsbLink() : openParallelLink())) return 0;
+  OpenLinkKind = LinkKind;
+  if (!m_ignoreVersion && !identifyOnConnect()) return 0;
+  Quiet = 0;
+  if (sink_) sink_->onConnected();
+  Connected = 1;
+  return 1;
+}
+
+void PlayerEngine::resetForConnect() {
   TransferState& t = link_.transfer;
   t.currentTimeout = 2000;
   if (!StreamOpen) {
@@ -55,43 +66,37 @@ int PlayerEngine::base_Connect() {
   t.usbPacketSize = 64;
   t.commandSequence = t.dataSequence = t.readSequence = 0;
   t.usbStreamState = 0;
+}
 
-  if (!(LinkKind == kLinkUsb ? openUsbLink() : openParallelLink())) return 0;
-  OpenLinkKind = LinkKind;
-
-  if (!m_ignoreVersion) {
+int PlayerEngine::identifyOnConnect() {
+  if (process_.playerVersion.empty()) {
+    Quiet = 1;
+    const int identified = base_Identify();
+    Quiet = 0;
+    if (!identified) {
+      // Close what was opened, so the next connect starts from a closed link.
+      base_Disconnect();
+      if (OpenLinkKind == kLinkUsb && sink_) sink_->onDisconnected();
+      ReportError(err::kPlayerRequest, msg::kPlayerRequest);
+      return 0;
+    }
     if (process_.playerVersion.empty()) {
-      Quiet = 1;
-      const int identified = base_Identify();
-      Quiet = 0;
-      if (!identified) {
-        // Close what was opened, so the next connect starts from a closed link.
-        base_Disconnect();
-        if (OpenLinkKind == kLinkUsb && sink_) sink_->onDisconnected();
-        ReportError(err::kPlayerRequest, msg::kPlayerRequest);
-        return 0;
-      }
-      if (process_.playerVersion.empty()) {
-        base_Disconnect();
-        ReportError(err::kPlayerRequest, msg::kPlayerRequest);
-        if (sink_) sink_->onDisconnected();
-        return 0;
-      }
-      if (model.pausesBetweenSteps) clock_.sleepMs(3000);
+      base_Disconnect();
+      ReportError(err::kPlayerRequest, msg::kPlayerRequest);
+      if (sink_) sink_->onDisconnected();
+      return 0;
     }
-    if (DockingStation && process_.stationVersion.empty()) {
-      stationRequest();
-      if (process_.stationVersion.empty()) {
-        base_Disconnect();
-        ReportError(err::kStationRequest, msg::kStationRequest);
-        return 0;
-      }
-      if (model.pausesBetweenSteps) clock_.sleepMs(3000);
-    }
+    if (model.pausesBetweenSteps) clock_.sleepMs(3000);
   }
-  Quiet = 0;
-  if (sink_) sink_->onConnected();
-  Connected = 1;
+  if (DockingStation && process_.stationVersion.empty()) {
+    stationRequest();
+    if (process_.stationVersion.empty()) {
+      base_Disconnect();
+      ReportError(err::kStationRequest, msg::kStationRequest);
+      return 0;
+    }
+    if (model.pausesBetweenSteps) clock_.sleepMs(3000);
+  }
   return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "EngineOperation.h"
 #include "MessageFormat.h"
 #include "PlayerEngine.h"
 #include "link/ErrorCodes.h"
@@ -36,70 +37,89 @@ bool refill(FileHandle& file, std::vector<uint8_t>& buffer) {
 }
 }  // namespace
 
+// One upgrade: the image checked, the request the player agrees to, then the image in chunks.
+class FirmwareUpgrade : EngineOperation {
+ public:
+  FirmwareUpgrade(PlayerEngine& engine, const std::string& path)
+      : EngineOperation(engine), t_(engine.link_.transfer), path_(path) {}
+
+  int run() { return openImage() && askPlayer() && sendImage(); }
+
+ private:
+  bool unableToOpen() {
+    e_.ReportErrorText(err::kOpenFile, messageWith(msg::kUnableToOpen, "%s", path_));
+    return false;
+  }
+
+  bool openImage() {
+    file_ = FileHandle::openForReading(path_);
+    if (!file_.isOpen()) return unableToOpen();
+    const int64_t size = file_.size();
+    if (size < 1) return fail(err::kEmptyFile, msg::kEmptyFile);
+    if (size > kLargestImage) return unableToOpen();
+    total_ = static_cast<uint32_t>(size);
+    return true;
+  }
+
+  // The request with the image's size; the player's verdict comes after a pause.
+  bool askPlayer() {
+    Frame frame{'U', 'P'};
+    frame.addBe16(static_cast<uint16_t>((total_ + kCountUnit - 1) / kCountUnit));
+    const std::vector<uint8_t>& request = frame.bytes();
+    if (!e_.SendBytes(request.data(), request.size())) return false;
+    uint8_t reply[kReplyLength] = {};
+    if (!e_.ReceiveBytes(reply, sizeof reply)) return fail(err::kIllegalAck, msg::kIllegalAck);
+    pause(kSettleMs);
+    return reply[kVerdictByte] == 0;
+  }
+
+  void progress(uint32_t sent, uint32_t done) {
+    const uint32_t elapsed = e_.clock_.nowMs() - start_;
+    if (elapsed != 0 && e_.sink_) e_.sink_->onSent(sent, total_, done / elapsed);
+  }
+
+  // Whole chunks from the buffer, refilled as it empties, then the rest; one USB stream run.
+  bool sendImage() {
+    std::vector<uint8_t> buffer(kBufferBytes);
+    if (!refill(file_, buffer)) return false;
+    start_ = e_.clock_.nowMs();
+    t_.usbStreamMode = true;
+    t_.usbStreamState = 1;
+    t_.usbCommandPhase = false;
+    t_.usbPacketSize = 64;
+    uint32_t remaining = total_;
+    size_t chunk = 0;
+    while (remaining > kChunk) {
+      if (!e_.SendBytes(buffer.data() + kChunk * chunk, kChunk)) return false;
+      remaining -= kChunk;
+      if (++chunk == kChunksPerBuffer) {
+        chunk = 0;
+        if (!refill(file_, buffer)) return false;
+      }
+      progress(total_ - remaining, total_ - remaining);
+    }
+    if (remaining > 0) {
+      if (!e_.SendBytes(buffer.data() + kChunk * chunk, remaining)) return false;
+      progress(total_, total_);
+    }
+    t_.usbCommandPhase = true;
+    t_.usbStreamState = 0;
+    return true;
+  }
+
+  TransferState& t_;
+  const std::string& path_;
+  FileHandle file_;
+  uint32_t total_ = 0;
+  uint32_t start_ = 0;
+};
+
 int PlayerEngine::base_FirmwareUpgrade(int memory, const std::string& path) {
   TransferState& t = link_.transfer;
   t.usbFixedPackets = true;
   t.usbLargePackets = false;
   if (memory == kCardMemory) return 0;
-
-  FileHandle file = FileHandle::openForReading(path);
-  if (!file.isOpen()) {
-    ReportErrorText(err::kOpenFile, messageWith(msg::kUnableToOpen, "%s", path));
-    return 0;
-  }
-  const int64_t size = file.size();
-  if (size < 1) {
-    ReportError(err::kEmptyFile, msg::kEmptyFile);
-    return 0;
-  }
-  if (size > kLargestImage) {
-    ReportErrorText(err::kOpenFile, messageWith(msg::kUnableToOpen, "%s", path));
-    return 0;
-  }
-
-  Frame frame{'U', 'P'};
-  frame.addBe16(static_cast<uint16_t>((size + kCountUnit - 1) / kCountUnit));
-  const std::vector<uint8_t>& request = frame.bytes();
-  if (!SendBytes(request.data(), request.size())) return 0;
-  uint8_t reply[kReplyLength] = {};
-  if (!ReceiveBytes(reply, sizeof reply)) {
-    ReportError(err::kIllegalAck, msg::kIllegalAck);
-    return 0;
-  }
-  clock_.sleepMs(kSettleMs);
-  if (reply[kVerdictByte] != 0) return 0;
-
-  std::vector<uint8_t> buffer(kBufferBytes);
-  if (!refill(file, buffer)) return 0;
-
-  const uint32_t start = clock_.nowMs();
-  t.usbStreamMode = true;
-  t.usbStreamState = 1;
-  t.usbCommandPhase = false;
-  t.usbPacketSize = 64;
-  const uint32_t total = static_cast<uint32_t>(size);
-  uint32_t remaining = total;
-  uint32_t sent = 0;
-  size_t chunk = 0;
-  while (remaining > kChunk) {
-    if (!SendBytes(buffer.data() + kChunk * chunk, kChunk)) return 0;
-    remaining -= kChunk;
-    sent += kChunk;
-    if (++chunk == kChunksPerBuffer) {
-      chunk = 0;
-      if (!refill(file, buffer)) return 0;
-    }
-    const uint32_t elapsed = clock_.nowMs() - start;
-    if (elapsed != 0 && sink_) sink_->onSent(sent, total, (total - remaining) / elapsed);
-  }
-  if (remaining > 0) {
-    if (!SendBytes(buffer.data() + kChunk * chunk, remaining)) return 0;
-    const uint32_t elapsed = clock_.nowMs() - start;
-    if (elapsed != 0 && sink_) sink_->onSent(total, total, total / elapsed);
-  }
-  t.usbCommandPhase = true;
-  t.usbStreamState = 0;
-  return 1;
+  return FirmwareUpgrade(*this, path).run();
 }
 
 }  // namespace plyrlink

@@ -28,6 +28,8 @@ class PlayerEngine : protected LinkHost {
   friend class FileDownload;
   friend class MemoryCopy;
   friend class FileClose;
+  friend class FirmwareUpgrade;
+  friend class FontRegistration;
 
  public:
   // Devices, clock and trace chosen from the process environment (PLYRLINK_DEVICE & co.).
@@ -237,6 +239,11 @@ class PlayerEngine : protected LinkHost {
  private:
   bool reporting() const { return !Quiet && !StopRequested.load(); }
   void reportAlways(int messageId);
+  // The link's state set back at the start of a connect.
+  void resetForConnect();
+  // The player's (and docking station's) identification when it is not known yet; 0 when it
+  // failed (reported, link closed).
+  int identifyOnConnect();
   int openUsbLink();
   int openParallelLink();
   void reportOpenError(int error);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "EngineOperation.h"
 #include "PlayerEngine.h"
 #include "link/ByteOrder.h"
 #include "link/ErrorCodes.h"
@@ -236,75 +237,96 @@ int PlayerEngine::base_SendKey(uint16_t key, uint16_t parameter, uint16_t& value
   return 0;
 }
 
-int PlayerEngine::base_RegisterSystemFont(const std::string& file, int fontCode) {
-  FileCloser font{std::fopen(file.c_str(), "rb")};
-  if (!font.file) {
-    ReportErrorText(err::kOpenFile, file);
-    return 0;
-  }
-  std::fseek(font.file, 0, SEEK_END);
-  const long end = std::ftell(font.file);
-  if (end < 0) {
-    ReportErrorText(err::kOpenFile, file);
-    return 0;
-  }
-  if (end == 0) {
-    ReportError(err::kEmptyFile, msg::kEmptyFile);
-    return 0;
-  }
-  // The frame carries the size in 32 bits.
-  if (static_cast<unsigned long>(end) > 0xFFFFFFFFul) {
-    ReportError(err::kCannotProcess, msg::kCannotProcess);
-    return 0;
-  }
-  const uint32_t size = static_cast<uint32_t>(end);
-  uint8_t frame[12] = {'#', 0x00, 0x09, ':', 0x92, 0x12, static_cast<uint8_t>(fontCode)};
-  putBe32(frame + 7, size);
-  frame[11] = kFrameEnd;
-  ApplyTimeout(WriteTimeout);
-  if (!SendBytes(frame, sizeof frame)) {
-    ReportError(err::kNoAck, msg::kCannotReceiveAck);
-    return 0;
-  }
-  if (model.pausesBetweenSteps) clock_.sleepMs(64);
-  std::fseek(font.file, 0, SEEK_SET);
-  uint8_t reply[6];
-  if (!ReceiveBytes(reply, sizeof reply) || reply[4] != 0) {
-    ReportError(err::kIllegalAck, msg::kIllegalAck);
-    return 0;
-  }
+// One font registration: the file's size checked, the announcement the player acknowledges,
+// the file in chunks as one USB stream run, and the wait until the player has taken it.
+class FontRegistration : EngineOperation {
+ public:
+  FontRegistration(PlayerEngine& engine, const std::string& file, int fontCode)
+      : EngineOperation(engine), t_(engine.link_.transfer), file_(file), fontCode_(fontCode) {}
 
-  TransferState& t = link_.transfer;
-  const uint32_t start = clock_.nowMs();
-  t.usbStreamState = 1;
-  uint32_t sent = 0;
-  double rate = 0;
-  uint8_t chunk[kFontChunk];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, font.file)) > 0) {
-    if (!SendBytes(chunk, got)) {
-      ReportError(err::kNoAck, msg::kCannotReceiveAck);
+  int run() {
+    if (!font_.file) {
+      e_.ReportErrorText(err::kOpenFile, file_);
       return 0;
     }
-    const uint32_t elapsed = clock_.nowMs() - start;
-    if (elapsed > 1) rate = static_cast<double>(8ull * sent / elapsed);
-    if (sink_) sink_->onSent(sent, size, rate);
-    sent += static_cast<uint32_t>(got);
+    if (!measure() || !announce() || !sendFont()) return 0;
+    if (e_.LinkKind == kLinkUsb && t_.usbStreamMode && t_.usbStreamState != 0 && !awaitEnd())
+      return 0;
+    t_.usbCommandPhase = true;
+    return 1;
   }
-  if (LinkKind == kLinkUsb && t.usbStreamMode && t.usbStreamState != 0) {
-    uint32_t pause = 0;
+
+ private:
+  bool measure() {
+    std::fseek(font_.file, 0, SEEK_END);
+    const long end = std::ftell(font_.file);
+    if (end < 0) {
+      e_.ReportErrorText(err::kOpenFile, file_);
+      return false;
+    }
+    if (end == 0) return fail(err::kEmptyFile, msg::kEmptyFile);
+    // The frame carries the size in 32 bits.
+    if (static_cast<unsigned long>(end) > 0xFFFFFFFFul)
+      return fail(err::kCannotProcess, msg::kCannotProcess);
+    size_ = static_cast<uint32_t>(end);
+    return true;
+  }
+
+  bool announce() {
+    uint8_t frame[12] = {'#', 0x00, 0x09, ':', 0x92, 0x12, static_cast<uint8_t>(fontCode_)};
+    putBe32(frame + 7, size_);
+    frame[11] = kFrameEnd;
+    e_.ApplyTimeout(e_.WriteTimeout);
+    if (!e_.SendBytes(frame, sizeof frame)) return fail(err::kNoAck, msg::kCannotReceiveAck);
+    if (pauses()) pause(64);
+    std::fseek(font_.file, 0, SEEK_SET);
+    uint8_t reply[6];
+    if (!e_.ReceiveBytes(reply, sizeof reply) || reply[4] != 0)
+      return fail(err::kIllegalAck, msg::kIllegalAck);
+    return true;
+  }
+
+  bool sendFont() {
+    const uint32_t start = e_.clock_.nowMs();
+    t_.usbStreamState = 1;
+    uint32_t sent = 0;
+    double rate = 0;
+    uint8_t chunk[kFontChunk];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, font_.file)) > 0) {
+      if (!e_.SendBytes(chunk, got)) return fail(err::kNoAck, msg::kCannotReceiveAck);
+      const uint32_t elapsed = e_.clock_.nowMs() - start;
+      if (elapsed > 1) rate = static_cast<double>(8ull * sent / elapsed);
+      if (e_.sink_) e_.sink_->onSent(sent, size_, rate);
+      sent += static_cast<uint32_t>(got);
+    }
+    return true;
+  }
+
+  // False when a poll call failed.
+  bool awaitEnd() {
+    uint32_t wait = 0;
     for (int poll = 0; poll < 256; ++poll) {
       bool callOk = false;
-      const bool done = usb_.usbPoll(callOk);
-      if (!callOk) return 0;
+      const bool done = e_.usb_.usbPoll(callOk);
+      if (!callOk) return false;
       if (done) break;
-      clock_.sleepMs(t.usbIbg + pause);
-      pause = pause == 0 ? 1 : std::min<uint32_t>(pause * 2, 64);
+      pause(t_.usbIbg + wait);
+      wait = wait == 0 ? 1 : std::min<uint32_t>(wait * 2, 64);
     }
-    t.usbStreamState = 0;
+    t_.usbStreamState = 0;
+    return true;
   }
-  t.usbCommandPhase = true;
-  return 1;
+
+  TransferState& t_;
+  const std::string& file_;
+  const int fontCode_;
+  FileCloser font_{std::fopen(file_.c_str(), "rb")};
+  uint32_t size_ = 0;
+};
+
+int PlayerEngine::base_RegisterSystemFont(const std::string& file, int fontCode) {
+  return FontRegistration(*this, file, fontCode).run();
 }
 
 }  // namespace plyrlink
