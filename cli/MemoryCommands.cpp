@@ -67,7 +67,13 @@ int runMove(const ControlOptions& controlOptions, const MoveOptions& options) {
   MemoryOption source, target;
   source.card = options.toInternal;
   target.card = options.toCard;
-  const std::string name = PlayerPath::parse(options.name).leaf();
+  const PlayerPath path = PlayerPath::parse(options.name);
+  if (!path.parent().isRoot()) {
+    std::fprintf(stderr, "plyr: move takes a file of the root directory, not %s\n",
+                 path.text().c_str());
+    return 2;
+  }
+  const std::string name = path.leaf();
   ControlSession session(controlOptions);
   // The status, read as the link opens, tells the control whether the card is in place and
   // write-protected; the two listings give the file's date and show whether the target already

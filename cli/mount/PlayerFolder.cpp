@@ -230,7 +230,10 @@ int PlayerFolder::truncate(const std::string& mountPath, off_t size) {
   if (LocalCopy* open = copyOf(path); open && (open->opens > 0 || staged(*open))) {
     if (!openFile(*open) || ::ftruncate(open->fd, size) != 0) return -errno;
     open->dirty = true;
-    return open->opens > 0 ? 0 : settle(path, *open);
+    if (open->opens > 0) return 0;
+    const int settled = settle(path, *open);
+    closeFile(*open);
+    return settled;
   }
   uint64_t handle = 0;
   if (const int opened = open(mountPath, size == 0 ? O_RDWR | O_TRUNC : O_RDWR, handle))
