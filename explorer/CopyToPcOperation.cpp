@@ -37,6 +37,7 @@ void runCopyToPc(const OperationContext& context, const QStringList& captions) {
     int number = 0;
     int copied = 0;
     for (const QString& name : captions) {
+      if (stopRequested(context)) break;
       window.EnableUi(false);
       window.fileBegins(++number, n);
       window.ShowFileInfo(kPlayerFileKind, name);

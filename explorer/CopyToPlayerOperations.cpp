@@ -14,6 +14,7 @@ namespace explorer {
 namespace {
 
 bool copyToPlayer(const OperationContext& context, const QString& pcFile) {
+  if (stopRequested(context)) return false;
   const QString target = playerTargetName(pcFile);
   if (const QString problem = playerNameProblem(target); !problem.isEmpty()) {
     context.window.showError(problem);
@@ -72,6 +73,7 @@ void runCopyMultipleFiles(const OperationContext& context, const QStringList& pc
               const QString& pcFile = pcFiles.at(multipleFilesPosition(i, n));
               window.HideProgress();
               context.pauser.pause(kPauseBeforeFileMs);
+              if (stopRequested(context)) break;
               window.EnableUi(false);
               window.Repaint();
               window.fileBegins(i + 1, n);
@@ -111,6 +113,7 @@ void runCopyDragAndDrop(const OperationContext& context, const QStringList& pcFi
         int copied = 0;
         for (const QString& pcFile : pcFiles) {
           context.pauser.pause(kPauseBeforeFileMs);
+          if (stopRequested(context)) break;
           window.EnableUi(false);
           window.Repaint();
           window.fileBegins(copied + 1, n);

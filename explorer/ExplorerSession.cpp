@@ -156,7 +156,7 @@ void ExplorerSession::stop() {
     showStatus(StatusKind::User, tr("A format cannot be stopped; it will finish."));
     return;
   }
-  control_.Stop();
+  operations_->requestStop();
   control_.setRetry(0);
   showStatus(StatusKind::User, tr("Broken by user"));
 }

@@ -36,6 +36,7 @@ void runDelete(const OperationContext& context, const QStringList& captions,
           context.pauser.pause(kPauseBeforeBatchMs);
           for (int i = 0; i < n; ++i) {
             context.pauser.pause(kPauseBeforeFileMs);
+            if (stopRequested(context)) break;
             window.fileBegins(i + 1, n);
             // The entries deleted before this one have left the list.
             const int32_t index = rows.at(i).toInt() - static_cast<int32_t>(i);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "OperationState.h"
+
 namespace explorer {
 
 class ExplorerWindow;
@@ -76,6 +78,10 @@ inline const QString kPlayerFileKind = QStringLiteral("E");
 
 // Lists the external memory again; false when the control's call failed.
 bool listAgain(const OperationContext& context);
+// Stop was pressed (or the explorer closes) since the operation began: no further file starts.
+inline bool stopRequested(const OperationContext& context) {
+  return context.state.stopRequested.load();
+}
 // FillFileList followed by ShowMemoryTotals.
 void show(const OperationContext& context);
 // The job's highest rate in panel 2, "MAX 12.5 kbps"; some operations write it without the blank

@@ -16,6 +16,9 @@ struct OperationState {
   std::atomic<bool> busy{false};
   // The operation created last; None before the first.
   std::atomic<OperationKind> kind{OperationKind::None};
+  // The user pressed Stop, or the explorer closes: a batch starts no further file. The control
+  // forgets a Stop that comes between its calls, so the operations look here too.
+  std::atomic<bool> stopRequested{false};
   QStringList workList;
   QStringList indexList;
 };

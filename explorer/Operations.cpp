@@ -16,8 +16,13 @@ Operations::~Operations() {
     std::lock_guard lock(workersMutex_);
     closing_ = true;
   }
-  control_.Stop();
+  requestStop();
   waitForAll();
+}
+
+void Operations::requestStop() {
+  state_.stopRequested = true;
+  control_.Stop();
 }
 
 OperationState& Operations::state() { return state_; }
@@ -30,6 +35,7 @@ OperationKind Operations::running() const {
 
 void Operations::beginCreation(OperationKind kind) {
   state_.kind = kind;
+  state_.stopRequested = false;
   state_.busy = true;
   window_.EnableUi(false);
   // Every job measures its own highest rate; the last job's would stand beside this one's.

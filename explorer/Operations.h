@@ -51,6 +51,9 @@ class Operations {
   // firstSelectedRow is -1 when nothing is selected.
   void startReplace(const QStringList& captions, int firstSelectedRow, int dropIndex);
 
+  // Stops the running control method and keeps a batch from starting its next file.
+  void requestStop();
+
   // Joins every operation thread started so far, also those started by an operation meanwhile.
   void waitForAll();
 

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "CardOracle.h"
+#include "OperationContext.h"
 #include "OperationsBench.h"
 #include "TextFormat.h"
 
@@ -142,6 +143,39 @@ class OperationsTest : public QObject {
     QCOMPARE(bench.window->calls().mid(bench.window->calls().size() - 4),
              (QStringList{QStringLiteral("HideProgress"), QStringLiteral("EnableUi on"),
                           QStringLiteral("panel 1: Waiting..."), QStringLiteral("UiBusy 0")}));
+  }
+
+  void stopBetweenFilesEndsTheBatch_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("chosen") << QStringLiteral("chosen");
+    QTest::newRow("dropped") << QStringLiteral("dropped");
+    QTest::newRow("delete") << QStringLiteral("delete");
+  }
+  void stopBetweenFilesEndsTheBatch() {
+    // The control forgets a Stop that comes while none of its methods runs; the batch does not.
+    QFETCH(QString, operation);
+    OperationsBench bench;
+    QString error;
+    QVERIFY2(bench.start(&error), qPrintable(error));
+    const QStringList songs = makeSongs(bench, 3);
+    if (operation == QLatin1String("delete")) QVERIFY(bench.putOnCard(songs));
+    const QStringList before = bench.cardListing();
+    bench.pauser.setOnPause([&](int32_t ms) {
+      if (ms == explorer::kPauseBeforeFileMs) bench.operations->requestStop();
+    });
+    if (operation == QLatin1String("chosen"))
+      bench.operations->startCopyMultipleFiles(songs);
+    else if (operation == QLatin1String("dropped"))
+      bench.operations->startCopyDragAndDrop(songs);
+    else
+      bench.operations->startDelete(before, {0, 1, 2});
+    bench.operations->waitForAll();
+    bench.pauser.setOnPause({});
+    QCOMPARE(bench.cardListing(), before);
+    QCOMPARE(bench.window->callsStartingWith(QStringLiteral("file ")), QStringList());
+    QVERIFY(bench.control->AutoRefresh());
+    QCOMPARE(bench.control->Retry(), 0);
+    QVERIFY(!bench.operations->busy());
   }
 
   void failedFirstCopyEndsTheJob_data() {
