@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -97,5 +98,27 @@ int main(int argc, char* argv[]) {
               static_cast<long long>(stall), copied ? "" : " -- the copy FAILED");
   std::printf("filling the list with %d entries: %.1f ms at worst of 5 (target 50 ms)\n", kEntries,
               fill);
-  return copied ? 0 : 1;
+
+  // The default model has no title-image library: the control raises its message box during the
+  // copy, and the box stays up while the copy runs.
+  qputenv("PLYRLINK_DEVICE", (QStringLiteral("sim:") + dir.filePath(QStringLiteral("boxed")) +
+                              QStringLiteral(",clock=virtual"))
+                                 .toUtf8());
+  auto boxedControl = explorer::PlayerControl::create(&error);
+  if (!boxedControl) {
+    std::fprintf(stderr, "no control: %s\n", qPrintable(error));
+    return 1;
+  }
+  boxedControl->setUSB(true);
+  explorer::MainWindow boxed(*boxedControl, pauser);
+  boxed.show();
+  while (boxed.operations().busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  const qint64 boxedStall = longestStallDuringCopy(boxed, file);
+  const bool boxShown =
+      !boxed.findChildren<QMessageBox*>(QStringLiteral("ControlMessage")).isEmpty();
+  std::printf(
+      "longest window-thread stall during a 30 MiB copy with a control message up: %lld ms "
+      "(target 50 ms)%s\n",
+      static_cast<long long>(boxedStall), boxShown ? "" : " -- no message box came");
+  return copied && boxShown ? 0 : 1;
 }
