@@ -12,12 +12,11 @@
 #include "PlayerControl.h"
 #include "ProgressPanel.h"
 #include "TextFormat.h"
+#include "plyrlink_errors.h"
 
 namespace explorer {
 namespace {
 
-constexpr int32_t kErrorSameFileExists = 47;
-constexpr int32_t kErrorPortUnstable = 35;
 // Rates from this figure up are not shown: they come from transfers too short to measure.
 constexpr double kShownRateLimit = 102400;
 // A transfer's time left is shown once it has run this long, so that the estimate means something.
@@ -186,10 +185,11 @@ void ExplorerSession::userActs() {
 
 void ExplorerSession::myVoxaError(int32_t code, const QString& message) {
   if (suppressErrors_) return;
-  if (code == kErrorSameFileExists) {
+  // A file of that name is on the player already: the rest of the job would meet it again.
+  if (code == PLYRLINK_ERROR_FILE_EXISTS) {
     showStatus(StatusKind::Error, message);
     control_.Stop();
-  } else if (code == kErrorPortUnstable) {
+  } else if (code == PLYRLINK_ERROR_PORT_NOT_STABLE) {
     // A passing state: the control is still trying.
     showStatus(StatusKind::Message, tr("통신 에러 복구중입니다."));
   } else {

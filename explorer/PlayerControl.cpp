@@ -1,183 +1,66 @@
 #include "PlayerControl.h"
 
-#include <QByteArray>
-#include <deque>
-#include <vector>
-
 #include "FormPropertyBlock.h"
-#include "plyrlink.h"
-#include "plyrlink_members.h"
 
 namespace explorer {
-
-// The arguments of one call, in their declared order; keeps the texts they point to alive.
-struct PlayerControl::Call {
-  std::vector<plyrlink_variant> args;
-  std::deque<QByteArray> texts;
-
-  Call& text(const QString& value) {
-    texts.push_back(value.toUtf8());
-    plyrlink_variant v{};
-    v.type = PLYRLINK_VT_STRING;
-    v.str = texts.back().constData();
-    args.push_back(v);
-    return *this;
-  }
-  Call& i4(int32_t value) {
-    plyrlink_variant v{};
-    v.type = PLYRLINK_VT_I4;
-    v.i4 = value;
-    args.push_back(v);
-    return *this;
-  }
-  Call& boolean(bool value) {
-    plyrlink_variant v{};
-    v.type = PLYRLINK_VT_BOOL;
-    v.i4 = value ? 1 : 0;
-    args.push_back(v);
-    return *this;
-  }
-};
-
 namespace {
 
-plyrlink_variant invoke(plyrlink_control* control, int32_t dispid, int32_t kind,
-                        std::vector<plyrlink_variant>& args) {
-  plyrlink_variant result{};
-  const int32_t status = plyrlink_invoke(control, dispid, kind, args.data(),
-                                         static_cast<uint32_t>(args.size()), &result);
-  if (status != PLYRLINK_OK)
-    throw ControlCallError("the control refused member " + std::to_string(dispid) + " (result " +
-                           std::to_string(status) + ")");
-  return result;
-}
+constexpr plyrlink::Memory kCard = plyrlink::Memory::External;
+
+std::string text(const QString& value) { return value.toStdString(); }
+QString text(const std::string& value) { return QString::fromStdString(value); }
 
 }  // namespace
 
 std::unique_ptr<PlayerControl> PlayerControl::create(QString* error) {
-  plyrlink_control* control = nullptr;
-  const int32_t created = plyrlink_create(kProgId, &control);
-  if (created != PLYRLINK_OK || control == nullptr) {
+  std::unique_ptr<plyrlink::Client> client;
+  try {
+    client = std::make_unique<plyrlink::Client>();
+  } catch (const plyrlink::ClientError& refused) {
     if (error)
-      *error = QStringLiteral("The player control could not be created (result %1).").arg(created);
+      *error = QStringLiteral("The player control could not be created (result %1).")
+                   .arg(refused.result());
     return nullptr;
   }
-  if (plyrlink_load(control, kFormPropertyBlock.data(),
+  if (plyrlink_load(client->handle(), kFormPropertyBlock.data(),
                     static_cast<uint32_t>(kFormPropertyBlock.size())) != PLYRLINK_OK) {
-    plyrlink_release(control);
     if (error) *error = QStringLiteral("The player control did not take its stored properties.");
     return nullptr;
   }
-  return std::unique_ptr<PlayerControl>(new PlayerControl(control));
+  return std::unique_ptr<PlayerControl>(new PlayerControl(std::move(client)));
 }
 
-PlayerControl::PlayerControl(plyrlink_control* control) : control_(control) {}
+PlayerControl::PlayerControl(std::unique_ptr<plyrlink::Client> client)
+    : client_(std::move(client)) {}
 
-PlayerControl::~PlayerControl() {
-  if (cookie_ != 0) plyrlink_unadvise(control_, cookie_);
-  plyrlink_set_site(control_, nullptr, nullptr);
-  plyrlink_release(control_);
-}
+PlayerControl::~PlayerControl() = default;
 
 void PlayerControl::setEvents(ControlEvents events) {
-  if (cookie_ != 0) plyrlink_unadvise(control_, cookie_);
-  cookie_ = 0;
-  events_ = std::move(events);
-  plyrlink_advise(
-      control_,
-      [](void* context, int32_t dispid, const plyrlink_variant* args, uint32_t count) {
-        deliver(context, dispid, args, count);
-      },
-      this, &cookie_);
-  plyrlink_set_site(
-      control_,
-      [](void* context, const char* text, const char* caption) {
-        const auto& handler = static_cast<PlayerControl*>(context)->events_.onMessageBox;
-        if (handler) handler(QString::fromUtf8(text), QString::fromUtf8(caption));
-      },
-      this);
-}
-
-void PlayerControl::deliver(void* context, int32_t dispid, const void* rawArgs, uint32_t count) {
-  const auto& events = static_cast<PlayerControl*>(context)->events_;
-  const auto* args = static_cast<const plyrlink_variant*>(rawArgs);
-  auto text = [&](uint32_t i) {
-    return i < count && args[i].str ? QString::fromUtf8(args[i].str) : QString();
+  plyrlink::ClientEvents typed;
+  if (events.onError)
+    typed.onError = [handler = events.onError](int32_t code, const std::string& message) {
+      handler(code, text(message));
+    };
+  if (events.onMessage)
+    typed.onMessage = [handler = events.onMessage](const std::string& message) {
+      handler(text(message));
+    };
+  // The control's counts are bytes of files the player holds: they fit the window's numbers.
+  auto progress = [](const std::function<void(int32_t, int32_t, double)>& handler) {
+    return [handler](const plyrlink::Progress& p) {
+      handler(static_cast<int32_t>(p.current), static_cast<int32_t>(p.total), p.rate);
+    };
   };
-  auto i4 = [&](uint32_t i) { return i < count ? args[i].i4 : 0; };
-  auto r8 = [&](uint32_t i) { return i < count ? args[i].r8 : 0.0; };
-  switch (dispid) {
-    case PLYRLINK_EVENT_OnError:
-      if (events.onError) events.onError(i4(0), text(1));
-      break;
-    case PLYRLINK_EVENT_OnMessage:
-      if (events.onMessage) events.onMessage(text(0));
-      break;
-    case PLYRLINK_EVENT_OnReceive:
-      if (events.onReceive) events.onReceive(i4(0), i4(1), r8(2));
-      break;
-    case PLYRLINK_EVENT_OnSend:
-      if (events.onSend) events.onSend(i4(0), i4(1), r8(2));
-      break;
-    case PLYRLINK_EVENT_OnCopy:
-      if (events.onCopy) events.onCopy(i4(0), i4(1), r8(2));
-      break;
-    case PLYRLINK_EVENT_OnStop:
-      if (events.onStop) events.onStop();
-      break;
-    default:
-      break;
-  }
-}
-
-namespace {
-
-bool callBool(plyrlink_control* c, int32_t dispid, std::vector<plyrlink_variant> args = {}) {
-  return invoke(c, dispid, PLYRLINK_METHOD, args).i4 != 0;
-}
-int32_t callLong(plyrlink_control* c, int32_t dispid, std::vector<plyrlink_variant> args = {}) {
-  return invoke(c, dispid, PLYRLINK_METHOD, args).i4;
-}
-int32_t getLong(plyrlink_control* c, int32_t dispid) {
-  std::vector<plyrlink_variant> none;
-  return invoke(c, dispid, PLYRLINK_PROPERTYGET, none).i4;
-}
-bool getBool(plyrlink_control* c, int32_t dispid) { return getLong(c, dispid) != 0; }
-QString getText(plyrlink_control* c, int32_t dispid) {
-  std::vector<plyrlink_variant> none;
-  const plyrlink_variant result = invoke(c, dispid, PLYRLINK_PROPERTYGET, none);
-  return result.str ? QString::fromUtf8(result.str) : QString();
-}
-void putLong(plyrlink_control* c, int32_t dispid, int32_t value) {
-  std::vector<plyrlink_variant> args(1);
-  args[0].type = PLYRLINK_VT_I4;
-  args[0].i4 = value;
-  invoke(c, dispid, PLYRLINK_PROPERTYPUT, args);
-}
-void putBool(plyrlink_control* c, int32_t dispid, bool value) {
-  std::vector<plyrlink_variant> args(1);
-  args[0].type = PLYRLINK_VT_BOOL;
-  args[0].i4 = value ? 1 : 0;
-  invoke(c, dispid, PLYRLINK_PROPERTYPUT, args);
-}
-
-}  // namespace
-
-bool PlayerControl::CheckPlayer() { return callBool(control_, PLYRLINK_DISPID_CheckPlayer); }
-
-void PlayerControl::Disconnect() {
-  std::vector<plyrlink_variant> none;
-  invoke(control_, PLYRLINK_DISPID_Disconnect, PLYRLINK_METHOD, none);
-}
-
-bool PlayerControl::SetWindowHandle(int32_t handle) {
-  Call call;
-  call.i4(handle);
-  return callBool(control_, PLYRLINK_DISPID_SetWindowHandle, call.args);
-}
-
-int32_t PlayerControl::DeviceChange(int32_t eventCode) {
-  return plyrlink_device_change(control_, eventCode);
+  if (events.onReceive) typed.onReceive = progress(events.onReceive);
+  if (events.onSend) typed.onSend = progress(events.onSend);
+  if (events.onCopy) typed.onCopy = progress(events.onCopy);
+  typed.onStop = events.onStop;
+  if (events.onMessageBox)
+    typed.onMessageBox = [handler = events.onMessageBox](const std::string& message,
+                                                         const std::string& caption) {
+      handler(text(message), text(caption));
+    };
+  client_->setEvents(std::move(typed));
 }
 
 std::vector<uint32_t> PlayerControl::usbDeviceTable() {
@@ -189,104 +72,72 @@ std::vector<uint32_t> PlayerControl::usbDeviceTable() {
   return ids;
 }
 
-void PlayerControl::Stop() {
-  std::vector<plyrlink_variant> none;
-  invoke(control_, PLYRLINK_DISPID_Stop, PLYRLINK_METHOD, none);
-}
-
-bool PlayerControl::RefreshExternalMemory() {
-  return callBool(control_, PLYRLINK_DISPID_RefreshExternalMemory);
-}
-
-int32_t PlayerControl::GetFileCountInExternalMemory() {
-  return callLong(control_, PLYRLINK_DISPID_GetFileCountInExternalMemory);
-}
-
+bool PlayerControl::CheckPlayer() { return client_->checkPlayer(); }
+void PlayerControl::Disconnect() { client_->disconnect(); }
+bool PlayerControl::SetWindowHandle(int32_t handle) { return client_->setWindowHandle(handle); }
+void PlayerControl::Stop() { client_->stop(); }
+int32_t PlayerControl::DeviceChange(int32_t eventCode) { return client_->deviceChange(eventCode); }
+bool PlayerControl::RefreshExternalMemory() { return client_->refresh(kCard); }
+int32_t PlayerControl::GetFileCountInExternalMemory() { return client_->fileCount(kCard); }
 QString PlayerControl::GetFileNameInExternalMemory(int32_t index) {
-  Call call;
-  call.i4(index);
-  const plyrlink_variant result =
-      invoke(control_, PLYRLINK_DISPID_GetFileNameInExternalMemory, PLYRLINK_METHOD, call.args);
-  return result.str ? QString::fromUtf8(result.str) : QString();
+  return text(client_->fileName(kCard, index));
 }
-
 int32_t PlayerControl::GetFileSizeInExternalMemory(int32_t index) {
-  Call call;
-  call.i4(index);
-  return callLong(control_, PLYRLINK_DISPID_GetFileSizeInExternalMemory, call.args);
+  return client_->fileSize(kCard, index);
 }
-
+// The window shows the control's figures as the control gives them, signed.
 int32_t PlayerControl::GetFreeSpaceInExternalMemory() {
-  return callLong(control_, PLYRLINK_DISPID_GetFreeSpaceInExternalMemory);
+  return static_cast<int32_t>(client_->freeSpace(kCard));
 }
-
 int32_t PlayerControl::GetTotalSpaceInExternalMemory() {
-  return callLong(control_, PLYRLINK_DISPID_GetTotalSpaceInExternalMemory);
+  return static_cast<int32_t>(client_->totalSpace(kCard));
 }
-
 bool PlayerControl::CopyToExternalMemory(const QString& source, const QString& target) {
-  Call call;
-  call.text(source).text(target);
-  return callBool(control_, PLYRLINK_DISPID_CopyToExternalMemory, call.args);
+  return client_->copyTo(kCard, text(source), text(target));
 }
-
 bool PlayerControl::CopyFromExternalMemory(const QString& source, const QString& target) {
-  Call call;
-  call.text(source).text(target);
-  return callBool(control_, PLYRLINK_DISPID_CopyFromExternalMemory, call.args);
+  return client_->copyFrom(kCard, text(source), text(target));
 }
-
 bool PlayerControl::DeleteFileInExternalMemory(const QString& name) {
-  Call call;
-  call.text(name);
-  return callBool(control_, PLYRLINK_DISPID_DeleteFileInExternalMemory, call.args);
+  return client_->deleteFile(kCard, text(name));
 }
-
-bool PlayerControl::FormatExternalMemory() {
-  return callBool(control_, PLYRLINK_DISPID_FormatExternalMemory);
-}
-
+bool PlayerControl::FormatExternalMemory() { return client_->format(kCard); }
 bool PlayerControl::RenameInExternalMemory(const QString& from, const QString& to) {
-  Call call;
-  call.text(from).text(to);
-  return callBool(control_, PLYRLINK_DISPID_RenameInExternalMemory, call.args);
+  return client_->rename(kCard, text(from), text(to));
 }
-
 bool PlayerControl::ReplaceInExternalMemory(const QString& name, int32_t position) {
-  Call call;
-  call.text(name).i4(position);
-  return callBool(control_, PLYRLINK_DISPID_ReplaceInExternalMemory, call.args);
+  return client_->replace(kCard, text(name), position);
 }
 
-#define PLAYER_LONG_PROPERTY(Name)                                                    \
-  int32_t PlayerControl::Name() { return getLong(control_, PLYRLINK_DISPID_##Name); } \
-  void PlayerControl::set##Name(int32_t value) { putLong(control_, PLYRLINK_DISPID_##Name, value); }
-#define PLAYER_BOOL_PROPERTY(Name)                                                 \
-  bool PlayerControl::Name() { return getBool(control_, PLYRLINK_DISPID_##Name); } \
-  void PlayerControl::set##Name(bool value) { putBool(control_, PLYRLINK_DISPID_##Name, value); }
+#define PLAYER_PROPERTY(Type, Name)                                             \
+  Type PlayerControl::Name() { return client_->get(plyrlink::property::Name); } \
+  void PlayerControl::set##Name(Type value) { client_->set(plyrlink::property::Name, value); }
 
-PLAYER_LONG_PROPERTY(ConTimeOut)
-PLAYER_LONG_PROPERTY(FormatTimeOut)
-PLAYER_LONG_PROPERTY(WriteTimeOut)
-PLAYER_LONG_PROPERTY(ReadTimeOut)
-PLAYER_LONG_PROPERTY(EraseTimeOut)
-PLAYER_LONG_PROPERTY(FileInfoTimeOut)
-PLAYER_LONG_PROPERTY(Retry)
-PLAYER_LONG_PROPERTY(ReplaceTimeOut)
-PLAYER_LONG_PROPERTY(RenameTimeOut)
-PLAYER_LONG_PROPERTY(USBICG)
-PLAYER_LONG_PROPERTY(USBIBG)
-PLAYER_BOOL_PROPERTY(ECP)
-PLAYER_BOOL_PROPERTY(EPP)
-PLAYER_BOOL_PROPERTY(Byte)
-PLAYER_BOOL_PROPERTY(USB)
-PLAYER_BOOL_PROPERTY(SC4ToWAV)
-PLAYER_BOOL_PROPERTY(AutoRefresh)
+PLAYER_PROPERTY(int32_t, ConTimeOut)
+PLAYER_PROPERTY(int32_t, FormatTimeOut)
+PLAYER_PROPERTY(int32_t, WriteTimeOut)
+PLAYER_PROPERTY(int32_t, ReadTimeOut)
+PLAYER_PROPERTY(int32_t, EraseTimeOut)
+PLAYER_PROPERTY(int32_t, FileInfoTimeOut)
+PLAYER_PROPERTY(int32_t, Retry)
+PLAYER_PROPERTY(int32_t, ReplaceTimeOut)
+PLAYER_PROPERTY(int32_t, RenameTimeOut)
+PLAYER_PROPERTY(int32_t, USBICG)
+PLAYER_PROPERTY(int32_t, USBIBG)
+PLAYER_PROPERTY(bool, ECP)
+PLAYER_PROPERTY(bool, EPP)
+PLAYER_PROPERTY(bool, Byte)
+PLAYER_PROPERTY(bool, USB)
+PLAYER_PROPERTY(bool, SC4ToWAV)
+PLAYER_PROPERTY(bool, AutoRefresh)
+#undef PLAYER_PROPERTY
 
-bool PlayerControl::Card() { return getBool(control_, PLYRLINK_DISPID_Card); }
-QString PlayerControl::PlayerVersion() { return getText(control_, PLYRLINK_DISPID_PlayerVersion); }
+bool PlayerControl::Card() { return client_->get(plyrlink::property::Card); }
+QString PlayerControl::PlayerVersion() {
+  return text(client_->get(plyrlink::property::PlayerVersion));
+}
 QString PlayerControl::StationVersion() {
-  return getText(control_, PLYRLINK_DISPID_StationVersion);
+  return text(client_->get(plyrlink::property::StationVersion));
 }
 
 }  // namespace explorer

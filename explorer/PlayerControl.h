@@ -1,30 +1,25 @@
 #pragma once
-// The player control as the explorer hosts it: created by its ProgID through the C ABI, loaded
-// with the property block the main window stores, and reached member by member by DISPID, one
-// C++ method per member the explorer uses (as a container's generated wrapper would be).
+// The player control as the explorer hosts it: the typed client of the control, created by its
+// ProgID and loaded with the property block the main window stores, seen through the members the
+// explorer uses on the external memory, with Qt's texts. A thin adapter: the marshalling is the
+// client's.
 //
 // Threads: Stop and the property accessors may be called from any thread at any time, also while
 // a method runs on another thread (the control's own contract); every other method takes the
 // control's turn and so waits for a method running on another thread. Events are delivered on
-// the thread that runs the method, to the handlers set with setEvents.
+// the thread that runs the method, to the handlers set with setEvents. A call the control refuses
+// (a fault of the explorer or of the control, never of the player, whose failures are false
+// results) throws plyrlink::ClientError.
 
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
-struct plyrlink_control;
+#include "plyrlink_client.hpp"
 
 namespace explorer {
-
-// The control answered a call with a dispatch fault instead of a result: a fault of the
-// explorer or of the control, never of the player (the player's failures are FALSE results).
-class ControlCallError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The handlers of the control's events the main window binds; each is called on the thread that
 // fired the event. An unset handler ignores its event.
@@ -41,8 +36,6 @@ struct ControlEvents {
 
 class PlayerControl {
  public:
-  static constexpr const char* kProgId = "PLYRLINK.PlyrlinkCtrl.1";
-
   // Creates the control by its ProgID and loads the main window's stored property block; null
   // (and the reason in error) when the control cannot be created.
   static std::unique_ptr<PlayerControl> create(QString* error);
@@ -117,13 +110,9 @@ class PlayerControl {
   QString StationVersion();
 
  private:
-  explicit PlayerControl(plyrlink_control* control);
-  struct Call;
-  static void deliver(void* context, int32_t dispid, const void* args, uint32_t count);
+  explicit PlayerControl(std::unique_ptr<plyrlink::Client> client);
 
-  plyrlink_control* control_;
-  int32_t cookie_ = 0;
-  ControlEvents events_;
+  std::unique_ptr<plyrlink::Client> client_;
 };
 
 }  // namespace explorer

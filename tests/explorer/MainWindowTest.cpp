@@ -31,6 +31,7 @@
 #include "PreferencesDialog.h"
 #include "ProgressPanel.h"
 #include "RecordingPauser.h"
+#include "plyrlink_errors.h"
 
 using explorer::MainWindow;
 using explorer::PlayerControl;
@@ -273,10 +274,13 @@ class MainWindowTest : public QObject {
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("suppressed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("other") << 55 << false << "The file does not exists";
-    QTest::newRow("same file, which also stops") << 47 << false << "The file does not exists";
-    QTest::newRow("unstable port") << 35 << false << QStringLiteral("통신 에러 복구중입니다.");
-    QTest::newRow("suppressed") << 55 << true << "";
+    const int other = PLYRLINK_ERROR_FILE_MISSING;
+    QTest::newRow("other") << other << false << "The file does not exists";
+    QTest::newRow("same file, which also stops")
+        << int{PLYRLINK_ERROR_FILE_EXISTS} << false << "The file does not exists";
+    QTest::newRow("unstable port") << int{PLYRLINK_ERROR_PORT_NOT_STABLE} << false
+                                   << QStringLiteral("통신 에러 복구중입니다.");
+    QTest::newRow("suppressed") << other << true << "";
   }
   void errorTexts() {
     QFETCH(int, code);

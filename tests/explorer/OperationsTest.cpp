@@ -602,7 +602,8 @@ class OperationsTest : public QObject {
     std::atomic<bool> thrown{false};
     bench.window->setHook([&](const QString& entry) {
       if (!entry.startsWith(failing) || thrown.exchange(true)) return;
-      if (controlFault) throw explorer::ControlCallError("the control refused a member");
+      if (controlFault)
+        throw plyrlink::ClientError("the control refused a member", PLYRLINK_E_INVALIDARG);
       throw 42;
     });
 
