@@ -667,12 +667,18 @@ class MainWindowTest : public QObject {
     });
     confirm.start(5);
     bool pressed = false;
+    // The click is queued to the window thread; on a slow build (ThreadSanitizer) the format may
+    // be over when it runs, and then there is nothing to stop and nothing to say.
+    std::atomic<bool> landed{false};
     connect(
         &e.window->session(), &explorer::ExplorerSession::statusChanged, this,
         [&](int panel, const QString&) {
           if (panel != 0 || pressed || !e.window->operations().busy()) return;
           pressed = true;
-          QMetaObject::invokeMethod(e.window.get(), [&] { e.click("btnStop"); });
+          QMetaObject::invokeMethod(e.window.get(), [&] {
+            landed = e.window->operations().running() == explorer::OperationKind::Format;
+            e.click("btnStop");
+          });
         },
         Qt::DirectConnection);
     e.window->findChild<QAction*>(QStringLiteral("itemFormat"))->trigger();
@@ -680,7 +686,9 @@ class MainWindowTest : public QObject {
     QVERIFY(pressed);
     QVERIFY2(!record.texts().contains(QStringLiteral("Broken by user")),
              qPrintable(record.texts().join(u'|')));
-    QVERIFY(record.texts().contains(QStringLiteral("A format cannot be stopped; it will finish.")));
+    if (landed)
+      QVERIFY(
+          record.texts().contains(QStringLiteral("A format cannot be stopped; it will finish.")));
     QCOMPARE(e.cardNames(), QStringList());
     QCOMPARE(e.window->fileList().count(), 0);
   }
