@@ -352,8 +352,8 @@ void ExplorerSession::FillFileList() {
     read.clear();
     const int32_t count = control_.GetFileCountInExternalMemory();
     for (int32_t i = 0; i < count; ++i)
-      read.append(
-          {control_.GetFileNameInExternalMemory(i), control_.GetFileSizeInExternalMemory(i)});
+      read.append({control_.GetFileNameInExternalMemory(i), control_.GetFileSizeInExternalMemory(i),
+                   control_.GetFileDateTimeInExternalMemory(i)});
     std::lock_guard lock(listingMutex_);
     listing_ = read;
   }

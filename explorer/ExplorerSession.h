@@ -11,6 +11,7 @@
 // window connects to them queued, so it sees them in the order they were emitted, whichever
 // thread emitted them.
 
+#include <QDateTime>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -38,6 +39,8 @@ class PlayerControl;
 struct ListedFile {
   QString name;
   int32_t size = 0;
+  // Invalid when the player gave no date.
+  QDateTime modified;
 };
 
 // The external memory's totals; a total of 0 or less means none are known.

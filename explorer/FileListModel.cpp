@@ -25,6 +25,7 @@ const std::array<QIcon, kFileTypeIconCount>& icons() {
 }  // namespace
 
 const QString FileListModel::kDragMimeType = QStringLiteral("application/x-playerexplorer-items");
+const QString FileListModel::kDateFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 
 FileListModel::FileListModel(QObject* parent)
     : QAbstractTableModel(parent),
@@ -48,17 +49,23 @@ int FileListModel::columnCount(const QModelIndex& parent) const {
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const FileListItem& item = items_[static_cast<size_t>(index.row())];
-  const bool caption = index.column() == CaptionColumn;
+  const int column = index.column();
   switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-      return caption ? item.caption : item.sizeText;
+      if (column == CaptionColumn) return item.caption;
+      if (column == SizeColumn) return item.sizeText;
+      return item.modified.isValid() ? item.modified.toString(kDateFormat) : QString();
+    case SortRole:
+      if (column == CaptionColumn) return item.caption;
+      if (column == SizeColumn) return QVariant::fromValue<qint64>(item.size);
+      return item.modified;
     case Qt::DecorationRole:
-      if (!caption) return {};
+      if (column != CaptionColumn) return {};
       return icons()[static_cast<size_t>(
           item.icon >= 0 && item.icon < kFileTypeIconCount ? item.icon : kOtherFileIcon)];
     case Qt::TextAlignmentRole:
-      return caption ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+      return column == SizeColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     default:
       return {};
   }
@@ -66,7 +73,10 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
 
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal) return {};
-  if (role == Qt::DisplayRole) return section == CaptionColumn ? tr("File name") : tr("Size");
+  if (role == Qt::DisplayRole) {
+    if (section == CaptionColumn) return tr("File name");
+    return section == SizeColumn ? tr("Size") : tr("Date");
+  }
   if (role == Qt::TextAlignmentRole && section == SizeColumn)
     return QVariant(Qt::AlignRight | Qt::AlignVCenter);
   return {};

@@ -1,8 +1,9 @@
 #pragma once
-// The file list's items as a table: the caption (editable in place, though an edit never changes
-// the model: the owner renames on the player and lists again) and the size text. Drags of its
-// items carry a tag naming the list they come from, so that a drop can tell its own items from
-// files of a file manager.
+// The file list's items as a table in the player's order: the caption (editable in place, though
+// an edit never changes the model: the owner renames on the player and lists again), the size
+// text and the date. SortRole gives what a column sorts by: the name, the size in bytes, the date.
+// Drags of its items carry a tag naming the list they come from, so that a drop can tell its own
+// items from files of a file manager.
 
 #include <QAbstractTableModel>
 #include <QByteArray>
@@ -17,8 +18,11 @@ class FileListModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  enum Column { CaptionColumn, SizeColumn, ColumnCount };
+  enum Column { CaptionColumn, SizeColumn, DateColumn, ColumnCount };
+  static constexpr int SortRole = Qt::UserRole;
   static const QString kDragMimeType;
+  // How the date column writes a date: the same everywhere, and it reads in the order it sorts.
+  static const QString kDateFormat;
 
   explicit FileListModel(QObject* parent = nullptr);
 

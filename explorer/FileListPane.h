@@ -24,8 +24,11 @@ namespace explorer {
 struct PaneHooks {
   std::function<bool(const QMimeData*)> isOwnDrag;
   std::function<bool(const QMimeData*)> acceptsShellDrop;
+  // Whether the list's own items may be moved by a drop now.
+  std::function<bool()> acceptsOwnDrop;
   std::function<void(const QMimeData&)> shellDropped;
-  std::function<void(int row)> ownDragOver;
+  // The row is the view's, counted from the top as shown; -1 over no item.
+  std::function<void(int viewRow)> ownDragOver;
   std::function<void()> ownDropped;
   std::function<void()> renameStarted;
   std::function<void(const QString& oldCaption, const QString& newCaption)> renameFinished;
@@ -163,6 +166,7 @@ class FileListPane : public View, public RenameHost {
 
   void dragEnterEvent(QDragEnterEvent* event) override {
     if (hooks_.isOwnDrag(event->mimeData())) {
+      if (!hooks_.acceptsOwnDrop()) return event->ignore();
       View::dragEnterEvent(event);
       acceptOwn(event);
     } else {
@@ -172,6 +176,7 @@ class FileListPane : public View, public RenameHost {
 
   void dragMoveEvent(QDragMoveEvent* event) override {
     if (hooks_.isOwnDrag(event->mimeData())) {
+      if (!hooks_.acceptsOwnDrop()) return event->ignore();
       View::dragMoveEvent(event);  // scrolls near the edges and shows where the items go
       acceptOwn(event);
       hooks_.ownDragOver(this->indexAt(event->position().toPoint()).row());
@@ -185,6 +190,7 @@ class FileListPane : public View, public RenameHost {
     this->setState(QAbstractItemView::NoState);
     this->viewport()->update();
     if (hooks_.isOwnDrag(event->mimeData())) {
+      if (!hooks_.acceptsOwnDrop()) return event->ignore();
       acceptOwn(event);
       hooks_.ownDropped();
       return;

@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMimeData>
+#include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QTreeView>
 #include <QUrl>
@@ -74,7 +75,15 @@ QTreeView* makeReportView(PaneHooks hooks) {
 
 FileListView::FileListView(QWidget* parent) : QWidget(parent) {
   model_ = new FileListModel(this);
-  selection_ = new QItemSelectionModel(model_, this);
+  proxy_ = new QSortFilterProxyModel(this);
+  proxy_->setSourceModel(model_);
+  proxy_->setSortRole(FileListModel::SortRole);
+  // Names compare without case by their characters, which also puts Hangul in dictionary order;
+  // the locale's collation would put every capital first where the locale is "C".
+  proxy_->setSortCaseSensitivity(Qt::CaseInsensitive);
+  // New items (a listing after a change) take their places in the order shown.
+  proxy_->setDynamicSortFilter(true);
+  selection_ = new QItemSelectionModel(proxy_, this);
   connect(selection_, &QItemSelectionModel::selectionChanged, this,
           &FileListView::selectionChanged);
 
@@ -92,7 +101,9 @@ FileListView::FileListView(QWidget* parent) : QWidget(parent) {
   hooks.shellDropped = [this](const QMimeData& data) {
     if (onShellDrop_) onShellDrop_(droppedPaths(data));
   };
-  hooks.ownDragOver = [this](int row) { emit dragOverRow(row); };
+  // Where a moved item lands is a place in the player's order: shown only in that order.
+  hooks.acceptsOwnDrop = [this] { return sortKey_ == SortKey::PlayerOrder; };
+  hooks.ownDragOver = [this](int viewRow) { emit dragOverRow(rowAtViewPosition(viewRow)); };
   hooks.ownDropped = [this] { emit internalDropped(); };
   hooks.renameStarted = [this] { emit renameStarted(); };
   hooks.renameFinished = [this](const QString& oldCaption, const QString& newCaption) {
@@ -118,6 +129,19 @@ FileListView::FileListView(QWidget* parent) : QWidget(parent) {
   addView(report);
   report->header()->resizeSection(FileListModel::CaptionColumn, 320);
   report->header()->resizeSection(FileListModel::SizeColumn, 100);
+  report->header()->resizeSection(FileListModel::DateColumn, 130);
+  // A click on a header sorts by its column, the next click reverses, the third one returns to
+  // the player's order.
+  QHeaderView* header = report->header();
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(true);
+  header->setSortIndicatorClearable(true);
+  header->setSortIndicator(-1, Qt::AscendingOrder);
+  connect(header, &QHeaderView::sortIndicatorChanged, this,
+          [this](int section, Qt::SortOrder order) {
+            sortBy(section < 0 ? SortKey::PlayerOrder : static_cast<SortKey>(section + 1), order);
+          });
+  report_ = report;
 
   setViewStyle(ViewStyle::Report);
 }
@@ -125,7 +149,7 @@ FileListView::FileListView(QWidget* parent) : QWidget(parent) {
 FileListView::~FileListView() = default;
 
 void FileListView::addView(QAbstractItemView* view) {
-  view->setModel(model_);
+  view->setModel(proxy_);
   QItemSelectionModel* own = view->selectionModel();
   view->setSelectionModel(selection_);
   delete own;
@@ -157,28 +181,51 @@ QString FileListView::caption(int row) const {
   return model_->items()[static_cast<size_t>(row)].caption;
 }
 
+int FileListView::sourceRow(const QModelIndex& viewIndex) const {
+  return viewIndex.isValid() ? proxy_->mapToSource(viewIndex).row() : -1;
+}
+
+int FileListView::rowAtViewPosition(int viewRow) const {
+  return viewRow < 0 ? -1 : sourceRow(proxy_->index(viewRow, 0));
+}
+
 QList<int> FileListView::selectedRows() const {
   QList<int> rows;
   for (const QModelIndex& index : selection_->selectedIndexes())
-    if (index.column() == FileListModel::CaptionColumn) rows << index.row();
+    if (index.column() == FileListModel::CaptionColumn) rows << sourceRow(index);
   std::sort(rows.begin(), rows.end());
   return rows;
 }
 
 int FileListView::firstSelectedRow() const {
-  int first = -1;
-  for (const QModelIndex& index : selection_->selectedIndexes())
-    if (first < 0 || index.row() < first) first = index.row();
-  return first;
+  const QList<int> rows = selectedRows();
+  return rows.isEmpty() ? -1 : rows.first();
 }
 
 void FileListView::selectRows(const QList<int>& rows) {
   QItemSelection chosen;
-  for (int row : rows)
-    if (row >= 0 && row < count()) chosen.select(model_->index(row, 0), model_->index(row, 0));
+  for (int row : rows) {
+    if (row < 0 || row >= count()) continue;
+    const QModelIndex shown = proxy_->mapFromSource(model_->index(row, 0));
+    chosen.select(shown, shown);
+  }
   selection_->select(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   if (!chosen.isEmpty())
     selection_->setCurrentIndex(chosen.first().topLeft(), QItemSelectionModel::NoUpdate);
+}
+
+void FileListView::sortBy(SortKey key, Qt::SortOrder order) {
+  if (key == SortKey::PlayerOrder) order = Qt::AscendingOrder;
+  if (key == sortKey_ && order == sortOrder_) return;
+  sortKey_ = key;
+  sortOrder_ = order;
+  // Column -1 gives the views the model's own order back.
+  const int column = static_cast<int>(key) - 1;
+  proxy_->sort(column, order);
+  report_->header()->setSortIndicator(column, order);
+  if (const QModelIndex current = selection_->currentIndex(); current.isValid())
+    currentView()->scrollTo(current);
+  emit sortChanged(key, order);
 }
 
 void FileListView::setViewStyle(ViewStyle style) {

@@ -142,6 +142,7 @@ void MainWindow::buildActions() {
 }
 
 void MainWindow::buildMenus() {
+  buildArrangeMenu();
   fileMenu_ = menuBar()->addMenu(tr("&File"));
   copyToMenu_ = fileMenu_->addMenu(tr("&Copy to"));
   connect(copyToMenu_->addAction(tr("External &Memory")), &QAction::triggered, this,
@@ -166,6 +167,7 @@ void MainWindow::buildMenus() {
     connect(item, &QAction::triggered, this, [this, style] { setViewStyle(style); });
     viewItems_.push_back(item);
   }
+  environmentMenu_->addMenu(arrangeMenu_);
   environmentMenu_->addSeparator();
   environmentMenu_->addAction(tr("&Options"), QKeySequence(Qt::CTRL | Qt::Key_O), this,
                               [this] { preferences_->exec(); });
@@ -197,6 +199,34 @@ void MainWindow::buildMenus() {
       popupMenu_->addAction(tr("&Refresh"), session_.get(), &ExplorerSession::refreshList),
       popupMenu_->addAction(tr("&Delete"), this, &MainWindow::deleteSelected),
       popupMenu_->addAction(tr("&Format"), this, &MainWindow::formatMemory)};
+  popupMenu_->addSeparator();
+  popupMenu_->addMenu(arrangeMenu_);
+}
+
+void MainWindow::buildArrangeMenu() {
+  arrangeMenu_ = new QMenu(tr("&Arrange by"), this);
+  arrangeMenu_->setObjectName(QStringLiteral("ArrangeMenu"));
+  auto* keys = new QActionGroup(arrangeMenu_);
+  keys->setExclusive(true);
+  using Key = FileListView::SortKey;
+  const std::pair<QString, Key> items[] = {{tr("&Player's order"), Key::PlayerOrder},
+                                           {tr("&Name"), Key::Name},
+                                           {tr("Si&ze"), Key::Size},
+                                           {tr("&Date"), Key::Date}};
+  for (const auto& [text, key] : items) {
+    QAction* item = arrangeMenu_->addAction(text);
+    item->setCheckable(true);
+    item->setChecked(key == Key::PlayerOrder);
+    keys->addAction(item);
+    arrangeItems_.push_back(item);
+    // Choosing the key already in use again reverses the order, as a second header click does.
+    connect(item, &QAction::triggered, this, [this, key] {
+      const bool again = fileList_->sortKey() == key;
+      const Qt::SortOrder reversed =
+          fileList_->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+      fileList_->sortBy(key, again ? reversed : Qt::AscendingOrder);
+    });
+  }
 }
 
 void MainWindow::buildToolBar() {
@@ -233,6 +263,9 @@ void MainWindow::buildCentralArea() {
   fileList_->setObjectName(QStringLiteral("listFlashMemory"));
   fileList_->setFont(pixelFont({QStringLiteral("Gulim"), QStringLiteral("Noto Sans CJK KR")}, 12));
   fileList_->setDragAccept(true);
+  connect(fileList_, &FileListView::sortChanged, this, [this](FileListView::SortKey key) {
+    arrangeItems_.at(static_cast<size_t>(key))->setChecked(true);
+  });
   layout->addWidget(fileList_, 1);
 
   auto* bottom = new QWidget(central);

@@ -57,6 +57,8 @@ class MainWindow : public QMainWindow {
  private:
   void buildActions();
   void buildMenus();
+  // What the views are sorted by; the player's order is the one a move works in.
+  void buildArrangeMenu();
   void buildToolBar();
   void buildCentralArea();
   void buildStatusBar();
@@ -107,6 +109,8 @@ class MainWindow : public QMainWindow {
   QMenu* helpMenu_ = nullptr;
   QMenu* popupMenu_ = nullptr;
   QMenu* copyToMenu_ = nullptr;
+  QMenu* arrangeMenu_ = nullptr;
+  std::vector<QAction*> arrangeItems_;  // by FileListView::SortKey
   QAction* refreshButton_ = nullptr;
   QAction* copyToPcButton_ = nullptr;
   QAction* copyToPlayerButton_ = nullptr;

@@ -65,7 +65,8 @@ void MainWindow::showListing(const QList<ListedFile>& files) {
   std::vector<FileListItem> items;
   items.reserve(static_cast<size_t>(files.size()));
   for (const ListedFile& file : files)
-    items.push_back({file.name, kilobytes(file.size), iconFor(file.name)});
+    items.push_back(
+        {file.name, kilobytes(file.size), iconFor(file.name), file.size, file.modified});
   fileList_->setItems(std::move(items));
   listing_ = files;
 }

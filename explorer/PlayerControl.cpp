@@ -85,6 +85,13 @@ QString PlayerControl::GetFileNameInExternalMemory(int32_t index) {
 int32_t PlayerControl::GetFileSizeInExternalMemory(int32_t index) {
   return client_->fileSize(kCard, index);
 }
+QDateTime PlayerControl::GetFileDateTimeInExternalMemory(int32_t index) {
+  plyrlink::FileDate date;
+  plyrlink::FileTime time;
+  if (!client_->fileDate(kCard, index, date) || !client_->fileTime(kCard, index, time)) return {};
+  return QDateTime(QDate(date.year, date.month, date.day),
+                   QTime(time.hour, time.minute, time.second));
+}
 // The window shows the control's figures as the control gives them, signed.
 int32_t PlayerControl::GetFreeSpaceInExternalMemory() {
   return static_cast<int32_t>(client_->freeSpace(kCard));

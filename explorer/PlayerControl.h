@@ -11,6 +11,7 @@
 // (a fault of the explorer or of the control, never of the player, whose failures are false
 // results) throws plyrlink::ClientError.
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,9 @@ class PlayerControl {
   int32_t GetFileCountInExternalMemory();
   QString GetFileNameInExternalMemory(int32_t index);
   int32_t GetFileSizeInExternalMemory(int32_t index);
+  // The entry's date and time as the player keeps them (local time); invalid when the player
+  // gives none.
+  QDateTime GetFileDateTimeInExternalMemory(int32_t index);
   int32_t GetFreeSpaceInExternalMemory();
   int32_t GetTotalSpaceInExternalMemory();
   bool CopyToExternalMemory(const QString& source, const QString& target);

@@ -375,6 +375,103 @@ class FileListViewTest : public QObject {
     QVERIFY(report->selectionModel()->isRowSelected(7, {}));
   }
 
+  void sortingKeepsRowsInThePlayersOrder() {
+    explorertest::ExplorerRig rig;
+    FileListView list;
+    // In the player's order: names, sizes and dates that each sort differently.
+    const QDateTime day(QDate(2024, 5, 1), QTime(9, 30));
+    list.setItems({{QStringLiteral("b.mp3"), QStringLiteral("3KB"), 0, 3000, day.addDays(2)},
+                   {QStringLiteral("C.mp3"), QStringLiteral("1KB"), 0, 1000, day},
+                   {QStringLiteral("a.mp3"), QStringLiteral("9KB"), 0, 9000, day.addDays(1)},
+                   {QStringLiteral("d.mp3"), QStringLiteral("5KB"), 0, 5000, {}}});
+    showList(list);
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    auto* report = qobject_cast<QTreeView*>(list.currentView());
+    QVERIFY(report);
+    QAbstractItemModel* shown = report->model();
+    QCOMPARE(shown->index(0, 2).data().toString(), QStringLiteral("2024-05-03 09:30"));
+    QCOMPARE(shown->index(3, 2).data().toString(), QString());
+    auto shownNames = [&] {
+      QStringList names;
+      for (int row = 0; row < shown->rowCount(); ++row)
+        names << shown->index(row, 0).data().toString();
+      return names;
+    };
+    QSignalSpy sorted(&list, &FileListView::sortChanged);
+    auto clickHeader = [&](int column) {
+      QHeaderView* header = report->header();
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                        QPoint(header->sectionViewportPosition(column) + 20, header->height() / 2));
+    };
+
+    // Size: ascending, then reversed, then the player's order again.
+    clickHeader(1);
+    QCOMPARE(list.sortKey(), FileListView::SortKey::Size);
+    QCOMPARE(shownNames(), (QStringList{"C.mp3", "b.mp3", "d.mp3", "a.mp3"}));
+    clickHeader(1);
+    QCOMPARE(list.sortOrder(), Qt::DescendingOrder);
+    QCOMPARE(shownNames(), (QStringList{"a.mp3", "d.mp3", "b.mp3", "C.mp3"}));
+    // What is chosen on the screen is given in the player's order, and the other way round.
+    QTest::mouseClick(report->viewport(), Qt::LeftButton, {},
+                      report->visualRect(shown->index(1, 0)).center());
+    QCOMPARE(list.selectedRows(), QList<int>{3});
+    QCOMPARE(list.caption(list.firstSelectedRow()), QStringLiteral("d.mp3"));
+    list.selectRows({1, 2});
+    QVERIFY(report->selectionModel()->isRowSelected(0, {}));  // a.mp3
+    QVERIFY(report->selectionModel()->isRowSelected(3, {}));  // C.mp3
+    QCOMPARE(list.rowAtViewPosition(0), 2);
+    QCOMPARE(list.rowAtViewPosition(4), -1);
+    clickHeader(1);
+    QCOMPARE(list.sortKey(), FileListView::SortKey::PlayerOrder);
+    QCOMPARE(shownNames(), (QStringList{"b.mp3", "C.mp3", "a.mp3", "d.mp3"}));
+    QCOMPARE(list.selectedRows(), (QList<int>{1, 2}));
+
+    // Names ignore case; a file without a date comes before the dated ones.
+    list.sortBy(FileListView::SortKey::Name);
+    QCOMPARE(shownNames(), (QStringList{"a.mp3", "b.mp3", "C.mp3", "d.mp3"}));
+    QCOMPARE(report->header()->sortIndicatorSection(), 0);
+    list.sortBy(FileListView::SortKey::Date, Qt::AscendingOrder);
+    QCOMPARE(shownNames(), (QStringList{"d.mp3", "C.mp3", "a.mp3", "b.mp3"}));
+    // A new listing keeps the sorting.
+    list.setItems({{QStringLiteral("late.mp3"), QStringLiteral("1KB"), 0, 1, day.addYears(1)},
+                   {QStringLiteral("early.mp3"), QStringLiteral("1KB"), 0, 1, day}});
+    QCOMPARE(shownNames(), (QStringList{"early.mp3", "late.mp3"}));
+    QCOMPARE(list.caption(0), QStringLiteral("late.mp3"));
+    QCOMPARE(sorted.count(), 5);
+  }
+
+  void ownItemsMoveOnlyInThePlayersOrder() {
+    explorertest::ExplorerRig rig;
+    FileListView list;
+    list.setItems(makeItems(6));
+    showList(list);
+    QAbstractItemView* view = list.currentView();
+    std::unique_ptr<QMimeData> data(view->model()->mimeData({view->model()->index(0, 0)}));
+    QSignalSpy over(&list, &FileListView::dragOverRow);
+    QSignalSpy dropped(&list, &FileListView::internalDropped);
+    auto dragOwnOver = [&](int viewRow) {
+      const QPoint where = view->visualRect(view->model()->index(viewRow, 0)).center();
+      QDragEnterEvent enter(where, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(view->viewport(), &enter);
+      QDragMoveEvent move(where, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(view->viewport(), &move);
+      QDropEvent drop(where, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(view->viewport(), &drop);
+      return enter.isAccepted() || move.isAccepted() || drop.isAccepted();
+    };
+
+    list.sortBy(FileListView::SortKey::Name, Qt::DescendingOrder);
+    QVERIFY(!dragOwnOver(1));
+    QCOMPARE(over.count(), 0);
+    QCOMPARE(dropped.count(), 0);
+
+    list.sortBy(FileListView::SortKey::PlayerOrder);
+    QVERIFY(dragOwnOver(4));
+    QCOMPARE(over.count(), 1);
+    QCOMPARE(over.first().first().toInt(), 4);
+    QCOMPARE(dropped.count(), 1);
+  }
+
   void reportHasItsColumns() {
     explorertest::ExplorerRig rig;
     FileListView list;

@@ -7,13 +7,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
@@ -93,6 +96,31 @@ struct Explorer {
   void clickRow(int row) {
     const QRect cell = view()->visualRect(view()->model()->index(row, 0));
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cell.center());
+  }
+  // Clicks a column's header in the report view.
+  void clickHeader(int column) {
+    auto* report = qobject_cast<QTreeView*>(view());
+    QHeaderView* header = report->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 20, header->height() / 2));
+  }
+  // The names the list shows, top to bottom.
+  QStringList shownNames() const {
+    QStringList names;
+    for (int row = 0; row < view()->model()->rowCount(); ++row)
+      names << view()->model()->index(row, 0).data().toString();
+    return names;
+  }
+  // Puts a PC file last modified at the given time on the card, before the window is shown.
+  void putOnCard(const QString& name, qint64 size, const QDateTime& modified) {
+    QFile file(rig.makePcFile(name, size));
+    if (!file.open(QIODevice::ReadWrite) ||
+        !file.setFileTime(modified, QFileDevice::FileModificationTime))
+      qFatal("could not date %s", qPrintable(name));
+    file.close();
+    control->RefreshExternalMemory();
+    if (!control->CopyToExternalMemory(file.fileName(), name))
+      qFatal("could not put %s on the card", qPrintable(name));
   }
   QStringList cardNames() {
     QStringList names;
@@ -312,6 +340,83 @@ class MainWindowTest : public QObject {
     QVERIFY(e.window->operations().busy());
     e.settle();
     QCOMPARE(e.cardNames(), QStringList{});
+  }
+
+  void actionsReachTheFileChosenInASortedList_data() {
+    QTest::addColumn<bool>("copyToPc");
+    QTest::addColumn<int>("shownRow");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("delete the second largest") << false << 1 << "D.MP3";
+    QTest::newRow("copy the third largest to the PC") << true << 2 << "A.MP3";
+  }
+  void actionsReachTheFileChosenInASortedList() {
+    QFETCH(bool, copyToPc);
+    QFETCH(int, shownRow);
+    QFETCH(QString, chosen);
+    if (!explorertest::cardToolsPresent()) QSKIP("fsck.fat and mdir are needed to judge the card");
+    // In the player's order; by size the list shows B, D, A, C.
+    Explorer e({{QStringLiteral("A.MP3"), 3000},
+                {QStringLiteral("B.MP3"), 9000},
+                {QStringLiteral("C.MP3"), 1000},
+                {QStringLiteral("D.MP3"), 5000}});
+    e.showAndSettle();
+    e.clickHeader(1);
+    e.clickHeader(1);
+    QCOMPARE(e.shownNames(), (QStringList{"B.MP3", "D.MP3", "A.MP3", "C.MP3"}));
+    e.clickRow(shownRow);
+    QCOMPARE(e.label("lFileName"), chosen);
+    if (copyToPc) {
+      const QString back = e.rig.path(QStringLiteral("back"));
+      QDir().mkpath(back);
+      DialogAnswerer answerer(back, chosen);
+      e.click("btnCopyToPC");
+      e.settle();
+      QCOMPARE(QDir(back).entryList(QDir::Files), QStringList{chosen});
+      QProcess cmp;
+      cmp.start(QStringLiteral("cmp"),
+                {e.rig.path(QStringLiteral("pc/") + chosen), back + u'/' + chosen});
+      QVERIFY(cmp.waitForFinished(60000));
+      QCOMPARE(cmp.exitCode(), 0);
+    } else {
+      e.click("btnDelete");
+      e.settle();
+      QStringList left{"A.MP3", "B.MP3", "C.MP3", "D.MP3"};
+      left.removeOne(chosen);
+      QCOMPARE(explorertest::cardRootNames(e.rig.cardImage()), left);
+      QCOMPARE(explorertest::cardFsckProblems(e.rig.cardImage()), QString());
+      // The listing after the change is shown sorted as before.
+      QCOMPARE(e.shownNames(), (QStringList{"B.MP3", "A.MP3", "C.MP3"}));
+    }
+  }
+
+  void dateColumnShowsThePlayersDates() {
+    if (!explorertest::cardToolsPresent()) QSKIP("mdir is needed to read the card's dates");
+    Explorer e;
+    const QList<std::pair<QString, QDateTime>> files{
+        {QStringLiteral("SPRING.MP3"), QDateTime(QDate(2021, 3, 4), QTime(17, 5, 8))},
+        {QStringLiteral("WINTER.MP3"), QDateTime(QDate(2019, 11, 30), QTime(8, 41, 0))},
+        {QStringLiteral("SUMMER.MP3"), QDateTime(QDate(2023, 7, 15), QTime(23, 59, 58))}};
+    for (const auto& [name, modified] : files) e.putOnCard(name, 4000, modified);
+    e.showAndSettle();
+    const QMap<QString, QString> onCard = explorertest::cardRootDates(e.rig.cardImage());
+    QAbstractItemModel* shown = e.view()->model();
+    for (int row = 0; row < 3; ++row) {
+      const auto& [name, modified] = files.at(row);
+      QCOMPARE(shown->index(row, 0).data().toString(), name);
+      QCOMPARE(shown->index(row, 2).data().toString(),
+               modified.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+      QCOMPARE(shown->index(row, 2).data().toString(), onCard.value(name));
+    }
+    QCOMPARE(shown->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Date"));
+    e.clickHeader(2);
+    QCOMPARE(e.shownNames(), (QStringList{"WINTER.MP3", "SPRING.MP3", "SUMMER.MP3"}));
+    // The menu's item returns to the player's order.
+    QAction* playersOrder =
+        e.window->findChild<QMenu*>(QStringLiteral("ArrangeMenu"))->actions().first();
+    QVERIFY(!playersOrder->isChecked());
+    playersOrder->trigger();
+    QVERIFY(playersOrder->isChecked());
+    QCOMPARE(e.shownNames(), (QStringList{"SPRING.MP3", "WINTER.MP3", "SUMMER.MP3"}));
   }
 
   void threeChosenFilesAreCopiedLastFirst() {
