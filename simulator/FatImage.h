@@ -8,6 +8,12 @@
 // next run sees the volume as it was at one commit or the next, never half-way. Bytes that no
 // structure of the last commit refers to (clusters that were free then) go straight into the
 // file, since no reader of the committed volume looks at them.
+//
+// Nothing is flushed to disk: what a process wrote stays in the system's file cache when the
+// process dies, in the order it was written, and that order is what keeps a killed player from
+// leaving a torn image. An image is as lasting as any file a program writes and closes (the
+// images mtools changes are no different): a power cut or a system crash soon after a change
+// may lose it or leave the image for fsck.fat to mend.
 
 #include <cstddef>
 #include <cstdint>

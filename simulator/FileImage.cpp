@@ -73,7 +73,7 @@ bool writePages(int fd, const ImagePages& pages) {
   for (const auto& [offset, bytes] : pages) {
     if (!writeFully(fd, bytes.data(), bytes.size(), offset)) return false;
   }
-  return ::fdatasync(fd) == 0;
+  return true;
 }
 
 // Bytes of a journal file; false when it cannot be read. Journals are a few pages: a file past
@@ -149,7 +149,6 @@ class FileImage final : public FatImage {
     if (fresh_ || !writable_ || !inRange(offset, length, size_)) return write(offset, data, length);
     // Kept for the commit when the file does not take them now: the commit reports the failure.
     if (!writeFully(fd_.get(), data, length, offset)) return write(offset, data, length);
-    unsynced_ = true;
     // A page changed before, in the same span, shows the new bytes too.
     for (auto it = pages_.lower_bound(offset - offset % kImagePageBytes);
          it != pages_.end() && it->first < offset + length; ++it) {
@@ -171,9 +170,7 @@ class FileImage final : public FatImage {
     if (fresh_) return replaceFile();
     if (pages_.empty()) return true;  // only unreferenced bytes changed
     if (!writable_) return undo();
-    // The clusters the change links in are in the file before anything refers to them.
-    if (unsynced_ && ::fdatasync(fd_.get()) != 0) return undo();
-    unsynced_ = false;
+    // The clusters the change links in went into the file before anything refers to them.
     if (!writeJournal()) return undo();
     // The journal holds the change now: should the image not take it, the next open replays it,
     // and until then the pages stay here and go into the next journal too.
@@ -213,17 +210,15 @@ class FileImage final : public FatImage {
     const std::vector<uint8_t> bytes = encodeJournal(size_, pages_);
     const std::string temporary = journalPath() + ".new";
     Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() >= 0 && writeFully(fd.get(), bytes.data(), bytes.size(), 0) &&
-        ::fdatasync(fd.get()) == 0 && fd.close() &&
+    if (fd.get() >= 0 && writeFully(fd.get(), bytes.data(), bytes.size(), 0) && fd.close() &&
         ::rename(temporary.c_str(), journalPath().c_str()) == 0)
       return true;
     ::unlink(temporary.c_str());
     return false;
   }
 
-  // A new volume as a new file: written beside the image, on disk before its name is, then
-  // renamed over it (the folder is not synced: until it is, the old image may come back). Every
-  // page written is given disk space now, so that later commits write into space the file has.
+  // A new volume as a new file: written beside the image, then renamed over it. Every page
+  // written is given disk space now, so that later commits write into space the file has.
   bool replaceFile() {
     const std::string temporary = path_ + ".new";
     Descriptor fd(::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
@@ -240,7 +235,6 @@ class FileImage final : public FatImage {
     journaled_.clear();
     fresh_ = false;
     writable_ = true;
-    unsynced_ = false;
     return true;
   }
 
@@ -257,11 +251,10 @@ class FileImage final : public FatImage {
   std::string path_;
   Descriptor fd_;
   uint64_t size_;
-  bool fresh_;             // reset since the file was written: nothing of it counts
-  bool writable_;          // the file was opened for writing
-  bool unsynced_ = false;  // unreferenced bytes went into the file since its last sync
-  ImagePages pages_;       // pages changed since the image was last written
-  ImagePages journaled_;   // of those, the ones a journal holds (the image did not take them)
+  bool fresh_;            // reset since the file was written: nothing of it counts
+  bool writable_;         // the file was opened for writing
+  ImagePages pages_;      // pages changed since the image was last written
+  ImagePages journaled_;  // of those, the ones a journal holds (the image did not take them)
 };
 
 }  // namespace
