@@ -53,6 +53,19 @@ ssize_t FileHandle::read(uint8_t* buffer, size_t length) {
   return static_cast<ssize_t>(got);
 }
 
+namespace {
+constexpr size_t kWritebackBytes = size_t{4} << 20;
+}  // namespace
+
+void FileHandle::startWriteback(size_t written) {
+  notWrittenBack_ += written;
+  if (notWrittenBack_ < kWritebackBytes) return;
+  notWrittenBack_ = 0;
+  // Only a hint: it waits for nothing but room in the disk's queue, and pipes and file systems
+  // without it ignore it.
+  ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool FileHandle::writeAll(const uint8_t* data, size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(fd_, data, length);
@@ -60,6 +73,7 @@ bool FileHandle::writeAll(const uint8_t* data, size_t length) {
     if (n <= 0) return false;
     data += n;
     length -= static_cast<size_t>(n);
+    startWriteback(static_cast<size_t>(n));
   }
   return true;
 }
@@ -72,6 +86,7 @@ bool FileHandle::writeAllAt(const uint8_t* data, size_t length, off_t offset) {
     data += n;
     offset += n;
     length -= static_cast<size_t>(n);
+    startWriteback(static_cast<size_t>(n));
   }
   return true;
 }
@@ -88,6 +103,7 @@ int64_t FileHandle::size() const {
 
 bool FileHandle::sync() {
   if (fd_ < 0) return false;
+  notWrittenBack_ = 0;
   // Files that cannot be synchronised (some virtual file systems) keep what was written.
   return ::fdatasync(fd_) == 0 || errno == EINVAL || errno == ENOSYS;
 }

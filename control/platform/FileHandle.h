@@ -31,7 +31,9 @@ class FileHandle {
   std::string pathThroughDescriptor() const;
   // Up to length bytes; fewer only at the end of the file; -1 when reading fails.
   ssize_t read(uint8_t* buffer, size_t length);
-  // False when not every byte could be stored (a full disk, a failing device).
+  // False when not every byte could be stored (a full disk, a failing device). A file written
+  // in large amounts starts going to disk while it is written, so that sync() waits only for the
+  // last part of it.
   bool writeAll(const uint8_t* data, size_t length);
   bool writeAllAt(const uint8_t* data, size_t length, off_t offset);
   bool seekTo(int64_t offset);
@@ -44,7 +46,9 @@ class FileHandle {
 
  private:
   int release();
+  void startWriteback(size_t written);
   int fd_ = -1;
+  size_t notWrittenBack_ = 0;  // bytes written since the disk was last asked to take them
 };
 
 }  // namespace plyrlink
