@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <future>
 
+#include "DragOutFolder.h"
 #include "OperationContext.h"
 #include "Operations.h"
 #include "Pauser.h"
@@ -29,7 +30,10 @@ constexpr auto kSaveDialogPoll = std::chrono::milliseconds(50);
 }  // namespace
 
 ExplorerSession::ExplorerSession(PlayerControl& control, Pauser& pauser, QObject* parent)
-    : QObject(parent), control_(control), pauser_(pauser) {
+    : QObject(parent),
+      control_(control),
+      pauser_(pauser),
+      dragOut_(std::make_unique<DragOutFolder>()) {
   operations_ = std::make_unique<Operations>(control_, *this, pauser_);
   pendingTimer_ = new QTimer(this);
   pendingTimer_->setInterval(kPendingFilesPollMs);
@@ -113,6 +117,18 @@ void ExplorerSession::copyToPc(const QStringList& names) {
   if (busy() || closing_ || names.isEmpty()) return;
   userActs();
   operations_->startCopyToPc(names);
+}
+
+QList<QUrl> ExplorerSession::dragOutUrls(const QList<ListedFile>& files) const {
+  return dragOut_->urlsFor(files);
+}
+
+void ExplorerSession::receiveForDrag(const QList<ListedFile>& files) {
+  if (busy() || closing_ || files.isEmpty()) return;
+  userActs();
+  if (!dragOut_->isValid())
+    return showStatus(StatusKind::Error, tr("No private folder to drag files out through."));
+  operations_->startReceiveForDrag(files, *dragOut_);
 }
 
 void ExplorerSession::deleteFiles(const QStringList& names, const QList<int>& rows) {
@@ -320,6 +336,11 @@ void ExplorerSession::batchEnded(Batch batch, int done, int count) {
       text = done != count ? tr("%1 of %2 files copied to the PC").arg(done).arg(count)
              : count == 1  ? tr("1 file copied to the PC")
                            : tr("%1 files copied to the PC").arg(count);
+      break;
+    case Batch::DragOut:
+      text = done != count ? tr("%1 of %2 files received for dragging out").arg(done).arg(count)
+             : count == 1  ? tr("1 file is ready: drag it out again")
+                           : tr("%1 files are ready: drag them out again").arg(count);
       break;
     case Batch::Delete:
       text = done != count ? tr("%1 of %2 files deleted").arg(done).arg(count)

@@ -11,13 +11,12 @@
 // window connects to them queued, so it sees them in the order they were emitted, whichever
 // thread emitted them.
 
-#include <QDateTime>
 #include <QList>
-#include <QMetaType>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -25,30 +24,17 @@
 #include <mutex>
 
 #include "ExplorerWindow.h"
+#include "ListedFile.h"
 #include "OperationState.h"
 
 class QTimer;
 
 namespace explorer {
 
+class DragOutFolder;
 class Operations;
 class Pauser;
 class PlayerControl;
-
-// One entry of the external memory's listing.
-struct ListedFile {
-  QString name;
-  int32_t size = 0;
-  // Invalid when the player gave no date.
-  QDateTime modified;
-};
-
-// The external memory's totals; a total of 0 or less means none are known.
-struct MemoryTotals {
-  int32_t files = 0;
-  int32_t total = 0;
-  int32_t free = 0;
-};
 
 class ExplorerSession : public QObject, public ExplorerWindow {
   Q_OBJECT
@@ -81,6 +67,11 @@ class ExplorerSession : public QObject, public ExplorerWindow {
   void copyDropped(const QStringList& pcFiles);
   void copyToPc(const QStringList& names);
   void deleteFiles(const QStringList& names, const QList<int>& rows);
+  // A drag out of the list: the URLs of the files when all of them are received into the private
+  // drag folder, else none; receiveForDrag receives them, so that the next drag hands them over.
+  QList<QUrl> dragOutUrls(const QList<ListedFile>& files) const;
+  void receiveForDrag(const QList<ListedFile>& files);
+  const DragOutFolder& dragOutFolder() const { return *dragOut_; }
   void format();
   void refreshList();
   void refreshFromScratch();
@@ -152,6 +143,8 @@ class ExplorerSession : public QObject, public ExplorerWindow {
 
   PlayerControl& control_;
   Pauser& pauser_;
+  // Declared before the operations, so that it outlives them.
+  std::unique_ptr<DragOutFolder> dragOut_;
   std::unique_ptr<Operations> operations_;
 
   std::atomic<bool> uiBusy_{false};
@@ -187,6 +180,3 @@ class ExplorerSession : public QObject, public ExplorerWindow {
 };
 
 }  // namespace explorer
-
-Q_DECLARE_METATYPE(explorer::ListedFile)
-Q_DECLARE_METATYPE(explorer::MemoryTotals)

@@ -27,7 +27,8 @@ class ExplorerWindow {
 
   // A batch of files: file number (from 1) of count begins; the batch ended with done of its
   // count files gone through.
-  enum class Batch { CopyToPlayer, CopyToPc, Delete };
+  // DragOut: files received for a drag out of the list.
+  enum class Batch { CopyToPlayer, CopyToPc, Delete, DragOut };
   virtual void fileBegins(int number, int count) = 0;
   virtual void batchEnded(Batch batch, int done, int count) = 0;
 

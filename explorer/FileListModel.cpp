@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QMimeData>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -92,13 +93,22 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
 
 QStringList FileListModel::mimeTypes() const { return {kDragMimeType}; }
 
-QMimeData* FileListModel::mimeData(const QModelIndexList&) const {
+QMimeData* FileListModel::mimeData(const QModelIndexList& indexes) const {
   auto* data = new QMimeData;
   data->setData(kDragMimeType, dragTag_);
+  QList<int> rows;
+  for (const QModelIndex& index : indexes)
+    if (index.isValid() && !rows.contains(index.row())) rows << index.row();
+  std::sort(rows.begin(), rows.end());
+  if (dragUrls_ && !rows.isEmpty())
+    if (const QList<QUrl> urls = dragUrls_(rows); !urls.isEmpty()) data->setUrls(urls);
   return data;
 }
 
-Qt::DropActions FileListModel::supportedDragActions() const { return Qt::MoveAction; }
+// A move within the list, a copy of the files to a file manager.
+Qt::DropActions FileListModel::supportedDragActions() const {
+  return Qt::MoveAction | Qt::CopyAction;
+}
 
 Qt::DropActions FileListModel::supportedDropActions() const {
   return Qt::MoveAction | Qt::CopyAction;

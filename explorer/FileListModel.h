@@ -3,11 +3,13 @@
 // an edit never changes the model: the owner renames on the player and lists again), the size
 // text and the date. SortRole gives what a column sorts by: the name, the size in bytes, the date.
 // Drags of its items carry a tag naming the list they come from, so that a drop can tell its own
-// items from files of a file manager.
+// items from files of a file manager, and the items' files as URLs when the owner has them.
 
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
+#include <functional>
 #include <vector>
 
 #include "FileListView.h"
@@ -30,6 +32,9 @@ class FileListModel : public QAbstractTableModel {
   const std::vector<FileListItem>& items() const { return items_; }
   // What this model's drags carry, unique to the model within the machine.
   const QByteArray& dragTag() const { return dragTag_; }
+  // The local files that stand for the given rows in a drag; none when they are not at hand.
+  using DragUrls = std::function<QList<QUrl>(const QList<int>& rows)>;
+  void setDragUrls(DragUrls urls) { dragUrls_ = std::move(urls); }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -44,6 +49,7 @@ class FileListModel : public QAbstractTableModel {
  private:
   std::vector<FileListItem> items_;
   QByteArray dragTag_;
+  DragUrls dragUrls_;
 };
 
 }  // namespace explorer

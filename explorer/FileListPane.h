@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDropEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -30,6 +31,8 @@ struct PaneHooks {
   // The row is the view's, counted from the top as shown; -1 over no item.
   std::function<void(int viewRow)> ownDragOver;
   std::function<void()> ownDropped;
+  // A drag of the view's items ended, the pointer then at releasedAt (global).
+  std::function<void(QPoint releasedAt)> dragEnded;
   std::function<void()> renameStarted;
   std::function<void(const QString& oldCaption, const QString& newCaption)> renameFinished;
   std::function<void()> renameCancelled;
@@ -162,6 +165,11 @@ class FileListPane : public View, public RenameHost {
   void contextMenuEvent(QContextMenuEvent* event) override {
     event->accept();
     hooks_.contextMenu(event->globalPos());
+  }
+
+  void startDrag(Qt::DropActions supportedActions) override {
+    View::startDrag(supportedActions);
+    hooks_.dragEnded(QCursor::pos());
   }
 
   void dragEnterEvent(QDragEnterEvent* event) override {

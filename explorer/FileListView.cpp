@@ -105,6 +105,9 @@ FileListView::FileListView(QWidget* parent) : QWidget(parent) {
   hooks.acceptsOwnDrop = [this] { return sortKey_ == SortKey::PlayerOrder; };
   hooks.ownDragOver = [this](int viewRow) { emit dragOverRow(rowAtViewPosition(viewRow)); };
   hooks.ownDropped = [this] { emit internalDropped(); };
+  hooks.dragEnded = [this](QPoint releasedAt) {
+    dragEnded(!window()->frameGeometry().contains(releasedAt));
+  };
   hooks.renameStarted = [this] { emit renameStarted(); };
   hooks.renameFinished = [this](const QString& oldCaption, const QString& newCaption) {
     emit renameFinished(oldCaption, newCaption);
@@ -248,6 +251,23 @@ void FileListView::setDragAccept(bool accept) { dragAccept_ = accept; }
 bool FileListView::dragAccept() const { return dragAccept_; }
 
 void FileListView::setOnShellDrop(DropNotify handler) { onShellDrop_ = std::move(handler); }
+
+void FileListView::setDragOutUrls(DragOutUrls urls) {
+  dragOutUrls_ = urls;
+  model_->setDragUrls(std::move(urls));
+}
+
+QMimeData* FileListView::dragData() const {
+  QModelIndexList indexes;
+  for (int row : selectedRows()) indexes << model_->index(row, 0);
+  return model_->mimeData(indexes);
+}
+
+void FileListView::dragEnded(bool releasedOutside) {
+  const QList<int> rows = selectedRows();
+  if (!releasedOutside || rows.isEmpty()) return;
+  if (!dragOutUrls_ || dragOutUrls_(rows).isEmpty()) emit outwardDragUnserved(rows);
+}
 
 QStringList FileListView::droppedPaths(const QMimeData& data) {
   QStringList paths;

@@ -6,10 +6,12 @@
 // player's order, so that what is done to a selected row reaches that file. Moving its own items
 // within the list is possible only in the player's order. It accepts files dropped from a file
 // manager when DragAccept is set and hands them to OnShellDrop as local paths; it reports in-place
-// renames, internal drags, the Delete key and clicks to its owner.
+// renames, internal drags, the Delete key and clicks to its owner. Its items drag out to a file
+// manager as the files the owner's DragOutUrls gives; a drag out that had none is reported.
 
 #include <QDateTime>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -44,6 +46,8 @@ class FileListView : public QWidget {
   enum class SortKey { PlayerOrder, Name, Size, Date };
   Q_ENUM(SortKey)
   using DropNotify = std::function<void(const QStringList& files)>;
+  // The local files of the given rows for a drag out of the list; none when not all are at hand.
+  using DragOutUrls = std::function<QList<QUrl>(const QList<int>& rows)>;
 
   explicit FileListView(QWidget* parent = nullptr);
   ~FileListView() override;
@@ -78,6 +82,13 @@ class FileListView : public QWidget {
   // characters at a whole character, empty ones left out.
   static QStringList droppedPaths(const QMimeData& data);
 
+  void setDragOutUrls(DragOutUrls urls);
+  // What a drag of the selected rows carries: the list's tag and, when at hand, the files.
+  QMimeData* dragData() const;
+  // A drag of the selection ended, released outside the window or not: a drag out that carried
+  // no files is reported as outwardDragUnserved.
+  void dragEnded(bool releasedOutside);
+
  signals:
   void clicked();
   // The selection changed, by mouse or keyboard.
@@ -93,6 +104,8 @@ class FileListView : public QWidget {
   void dragOverRow(int row);
   void internalDropped();
   void contextMenuRequested(const QPoint& globalPosition);
+  // The selected rows were dragged out of the window while their files were not at hand.
+  void outwardDragUnserved(const QList<int>& rows);
 
  private:
   void addView(QAbstractItemView* view);
@@ -111,6 +124,7 @@ class FileListView : public QWidget {
   ViewStyle style_ = ViewStyle::Report;
   bool dragAccept_ = false;
   DropNotify onShellDrop_;
+  DragOutUrls dragOutUrls_;
 };
 
 }  // namespace explorer

@@ -84,6 +84,8 @@ class MainWindow : public QMainWindow {
   void openSite(const QString& address);
   void listClicked();
   QStringList selectedNames() const;
+  // The listing's entries of the list's rows.
+  QList<ListedFile> listedFiles(const QList<int>& rows) const;
 
   std::unique_ptr<ExplorerSession> session_;
   bool firstShowDone_ = false;

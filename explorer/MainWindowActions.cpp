@@ -36,6 +36,21 @@ void MainWindow::bindUserActions() {
   connect(fileList_, &FileListView::contextMenuRequested, this,
           [this](const QPoint& position) { popupMenu_->popup(position); });
   fileList_->setOnShellDrop([session](const QStringList& files) { session->copyDropped(files); });
+  // Files dragged out go through the session's private folder: at once when they were received
+  // before, else a drag out receives them (the window never waits for the player) and the user
+  // drags again.
+  fileList_->setDragOutUrls(
+      [this](const QList<int>& rows) { return session_->dragOutUrls(listedFiles(rows)); });
+  connect(fileList_, &FileListView::outwardDragUnserved, this, [this](const QList<int>& rows) {
+    if (!session_->uiBusy()) session_->receiveForDrag(listedFiles(rows));
+  });
+}
+
+QList<ListedFile> MainWindow::listedFiles(const QList<int>& rows) const {
+  QList<ListedFile> files;
+  for (int row : rows)
+    if (row >= 0 && row < listing_.size()) files << listing_.at(row);
+  return files;
 }
 
 QStringList MainWindow::selectedNames() const {

@@ -2,13 +2,17 @@
 // The thread bodies of the background operations, each with the parameters recorded when it was
 // created. Every body ends with the finish step (TKCopy with its own shorter one).
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+#include "ListedFile.h"
 #include "OperationContext.h"
 
 namespace explorer {
+
+class DragOutFolder;
 
 // TKCopy: one PC file.
 void runCopy(const OperationContext& context, const QString& pcFile);
@@ -18,6 +22,9 @@ void runCopyMultipleFiles(const OperationContext& context, const QStringList& pc
 void runCopyDragAndDrop(const OperationContext& context, const QStringList& pcFiles);
 // TKCopyToPC: the selected player files, to targets chosen in the save dialog.
 void runCopyToPc(const OperationContext& context, const QStringList& captions);
+// The player files of a drag out of the list, received into the private drag folder.
+void runReceiveForDrag(const OperationContext& context, const QList<ListedFile>& files,
+                       DragOutFolder& folder);
 // TKDeleteFile: the selected player files with their list rows; startRefresh starts the refresh
 // that follows it, after its busy flag is clear.
 void runDelete(const OperationContext& context, const QStringList& captions,

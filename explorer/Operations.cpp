@@ -76,6 +76,15 @@ void Operations::startCopyToPc(const QStringList& captions) {
   launch("TKCopyToPC", [captions](const OperationContext& c) { runCopyToPc(c, captions); });
 }
 
+void Operations::startReceiveForDrag(const QList<ListedFile>& files, DragOutFolder& folder) {
+  beginCreation(OperationKind::CopyToPc);
+  state_.workList.clear();
+  for (const ListedFile& file : files) state_.workList << file.name;
+  markRunning();
+  launch("TKReceiveForDrag",
+         [files, &folder](const OperationContext& c) { runReceiveForDrag(c, files, folder); });
+}
+
 void Operations::startDelete(const QStringList& captions, const QList<int>& rows) {
   beginCreation(OperationKind::Delete);
   state_.workList = captions;

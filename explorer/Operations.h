@@ -13,10 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "ListedFile.h"
 #include "OperationState.h"
 
 namespace explorer {
 
+class DragOutFolder;
 class ExplorerWindow;
 class Pauser;
 class PlayerControl;
@@ -43,6 +45,8 @@ class Operations {
   void startCopyMultipleFiles(const QStringList& pcFiles);
   void startCopyDragAndDrop(const QStringList& pcFiles);
   void startCopyToPc(const QStringList& captions);
+  // The files of a drag out of the list, into folder, which outlives the operations.
+  void startReceiveForDrag(const QList<ListedFile>& files, DragOutFolder& folder);
   void startDelete(const QStringList& captions, const QList<int>& rows);
   void startFormat();
   void startGetFileInfo();

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "ExplorerRig.h"
+#include "FileListModel.h"
 #include "FileListView.h"
 
 using explorer::FileListItem;
@@ -199,6 +200,51 @@ class FileListViewTest : public QObject {
     QCOMPARE(list.count(), 6);
     QCOMPARE(list.caption(0), QStringLiteral("Track 0000.mp3"));
     QCOMPARE(list.selectedRows(), (QList<int>{0, 1}));
+  }
+
+  void dragCarriesTheFilesAndStillMovesWithinTheList() {
+    explorertest::ExplorerRig rig;
+    FileListView list;
+    list.setItems(makeItems(4));
+    list.setDragAccept(true);
+    int shellDrops = 0;
+    list.setOnShellDrop([&](const QStringList&) { ++shellDrops; });
+    // The files of rows 1 and 3 are at hand, the others not.
+    QList<QList<int>> asked;
+    list.setDragOutUrls([&](const QList<int>& rows) {
+      asked << rows;
+      QList<QUrl> urls;
+      for (int row : rows) {
+        if (row % 2 == 0) return QList<QUrl>();
+        urls << QUrl::fromLocalFile(QStringLiteral("/drag/%1.mp3").arg(row));
+      }
+      return urls;
+    });
+    showList(list);
+    QSignalSpy unserved(&list, &FileListView::outwardDragUnserved);
+    QSignalSpy dropped(&list, &FileListView::internalDropped);
+
+    list.selectRows({1, 3});
+    std::unique_ptr<QMimeData> data(list.dragData());
+    QCOMPARE(asked.last(), (QList<int>{1, 3}));
+    QCOMPARE(data->urls(), (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/drag/1.mp3")),
+                                        QUrl::fromLocalFile(QStringLiteral("/drag/3.mp3"))}));
+    // Dropped on its own list the drag is a move, never a copy of its files.
+    QVERIFY(dropOn(list, *data).dropAccepted);
+    QCOMPARE(dropped.count(), 1);
+    QCOMPARE(shellDrops, 0);
+    list.dragEnded(true);
+    QCOMPARE(unserved.count(), 0);
+
+    list.selectRows({2, 3});
+    data.reset(list.dragData());
+    QVERIFY(!data->hasUrls());
+    QVERIFY(!data->data(explorer::FileListModel::kDragMimeType).isEmpty());
+    list.dragEnded(false);
+    QCOMPARE(unserved.count(), 0);
+    list.dragEnded(true);
+    QCOMPARE(unserved.count(), 1);
+    QCOMPARE(unserved.first().first().value<QList<int>>(), (QList<int>{2, 3}));
   }
 
   void renameInPlace_data() {

@@ -1,6 +1,8 @@
 // The main window as a user meets it: the real window on the offscreen platform, driven through
 // its buttons, keys and dialogs, with the real control on the simulated player.
 
+#include <sys/stat.h>
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
@@ -27,6 +30,7 @@
 #include "ElidedLabel.h"
 #include "ExplorerRig.h"
 #include "ExplorerSettings.h"
+#include "FileListModel.h"
 #include "FileListView.h"
 #include "MainWindow.h"
 #include "Operations.h"
@@ -417,6 +421,62 @@ class MainWindowTest : public QObject {
     playersOrder->trigger();
     QVERIFY(playersOrder->isChecked());
     QCOMPARE(e.shownNames(), (QStringList{"SPRING.MP3", "WINTER.MP3", "SUMMER.MP3"}));
+  }
+
+  void filesDragOutThroughAPrivateFolder() {
+    // The drag folder goes under the runtime folder: here one of the test's own.
+    QTemporaryDir runtime;
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    auto e = std::make_unique<Explorer>(
+        std::vector<std::pair<QString, qint64>>{{QStringLiteral("ONE.MP3"), 70000},
+                                                {QStringLiteral("TWO.MP3"), 1500},
+                                                {QStringLiteral("THREE.MP3"), 3000}});
+    qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+    e->showAndSettle();
+    explorer::FileListView& list = e->window->fileList();
+    list.selectRows({0, 2});
+    std::unique_ptr<QMimeData> data(list.dragData());
+    QVERIFY(!data->hasUrls());
+
+    // Released outside the window without files: the files are received, then a drag has them.
+    list.dragEnded(true);
+    QVERIFY(e->window->operations().busy());
+    e->settle();
+    QCOMPARE(e->window->statusPanelText(0),
+             QStringLiteral("2 files are ready: drag them out again"));
+    data.reset(list.dragData());
+    QVERIFY(!data->data(explorer::FileListModel::kDragMimeType).isEmpty());
+    const QList<QUrl> urls = data->urls();
+    QCOMPARE(urls.size(), 2);
+    const QString folder = QFileInfo(urls.first().toLocalFile()).absolutePath();
+    QCOMPARE(QFileInfo(folder).absolutePath(), QFileInfo(runtime.path()).absoluteFilePath());
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, 0700u);
+    const QStringList names{QStringLiteral("ONE.MP3"), QStringLiteral("THREE.MP3")};
+    for (int i = 0; i < 2; ++i) {
+      QCOMPARE(urls.at(i).toLocalFile(), folder + u'/' + names.at(i));
+      QProcess cmp;
+      cmp.start(QStringLiteral("cmp"),
+                {e->rig.path(QStringLiteral("pc/") + names.at(i)), urls.at(i).toLocalFile()});
+      QVERIFY(cmp.waitForFinished(60000));
+      QCOMPARE(cmp.exitCode(), 0);
+    }
+    // A drag out with the files at hand receives nothing again.
+    const QList<int32_t> pausesBefore = e->pauser.pauses();
+    list.dragEnded(true);
+    QVERIFY(!e->window->operations().busy());
+    QCOMPARE(e->pauser.pauses(), pausesBefore);
+
+    // A file removed from the folder (a drop that moved it) is received again when dragged out.
+    QVERIFY(QFile::remove(urls.at(1).toLocalFile()));
+    data.reset(list.dragData());
+    QVERIFY(!data->hasUrls());
+
+    // The folder goes with the explorer.
+    e.reset();
+    QVERIFY(!QFileInfo::exists(folder));
   }
 
   void threeChosenFilesAreCopiedLastFirst() {

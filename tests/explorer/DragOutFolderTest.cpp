@@ -1,0 +1,105 @@
+// The private folder files are dragged out through: made for the user alone under the runtime
+// folder, player names kept inside it however hostile, a file counted only as the entry it was
+// received for, and everything gone when the folder goes.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "DragOutFolder.h"
+
+using explorer::DragOutFolder;
+using explorer::ListedFile;
+
+namespace {
+
+// Writes size bytes where the folder puts the player file, as a receive would.
+void arrive(const DragOutFolder& folder, const QString& name, qint64 size) {
+  QFile file(folder.pathFor(name));
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  QCOMPARE(file.write(QByteArray(static_cast<int>(size), 'x')), size);
+}
+
+}  // namespace
+
+class DragOutFolderTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    runtime_ = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_RUNTIME_DIR", runtime_->path().toUtf8());
+  }
+
+  void hostileNamesStayInside_data() {
+    QTest::addColumn<QString>("playerName");
+    QTest::newRow("climbing") << QStringLiteral("../../.bashrc");
+    QTest::newRow("absolute") << QStringLiteral("/etc/passwd");
+    QTest::newRow("dot dot") << QStringLiteral("..");
+    QTest::newRow("dot") << QStringLiteral(".");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("/../b");
+  }
+  void hostileNamesStayInside() {
+    QFETCH(QString, playerName);
+    DragOutFolder folder;
+    QVERIFY(folder.isValid());
+    const QFileInfo target(folder.pathFor(playerName));
+    QCOMPARE(target.absolutePath(), folder.path());
+    QVERIFY(target.fileName() != QLatin1String(".") && target.fileName() != QLatin1String(".."));
+    QVERIFY(!target.fileName().contains(QChar(0)));
+    arrive(folder, playerName, 10);
+    QVERIFY(folder.received({playerName, 10, {}}));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+  }
+
+  void madeForTheUserAloneAndRemoved() {
+    QString path;
+    {
+      DragOutFolder folder;
+      path = folder.path();
+      QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(runtime_->path()).absoluteFilePath());
+      QCOMPARE(QFileInfo(path).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner |
+                                                           QFile::ExeOwner | QFile::ReadUser |
+                                                           QFile::WriteUser | QFile::ExeUser);
+      arrive(folder, QStringLiteral("Song.mp3"), 5);
+    }
+    QVERIFY(!QFileInfo::exists(path));
+  }
+
+  void aFileCountsOnlyForTheEntryItCameFrom() {
+    DragOutFolder folder;
+    const QDateTime day(QDate(2024, 5, 1), QTime(9, 30));
+    const ListedFile song{QStringLiteral("Song.mp3"), 100, day};
+    QVERIFY(!folder.holds(song));
+    QVERIFY(folder.urlsFor({song}).isEmpty());
+    // What arrived short of the listed size is not taken.
+    arrive(folder, song.name, 99);
+    QVERIFY(!folder.received(song));
+    QVERIFY(!folder.holds(song));
+    arrive(folder, song.name, 100);
+    QVERIFY(folder.received(song));
+    QVERIFY(folder.holds(song));
+    QCOMPARE(folder.urlsFor({song}), QList<QUrl>{QUrl::fromLocalFile(folder.pathFor(song.name))});
+    // Changed on the player since, or another file of the same PC name: not this one.
+    QVERIFY(!folder.holds({song.name, 100, day.addSecs(2)}));
+    QVERIFY(!folder.holds({song.name, 101, day}));
+    const ListedFile twin{QStringLiteral("/Song.mp3"), 100, day};
+    QCOMPARE(folder.pathFor(twin.name), folder.pathFor(QStringLiteral("_Song.mp3")));
+    arrive(folder, QStringLiteral("_Song.mp3"), 100);
+    QVERIFY(folder.received({QStringLiteral("_Song.mp3"), 100, day}));
+    QVERIFY(!folder.holds(twin));
+    // All or nothing: one missing file leaves the drag without files.
+    const ListedFile other{QStringLiteral("Other.mp3"), 7, day};
+    QVERIFY(folder.urlsFor({song, other}).isEmpty());
+  }
+
+ private:
+  std::unique_ptr<QTemporaryDir> runtime_;
+};
+
+QTEST_MAIN(DragOutFolderTest)
+#include "DragOutFolderTest.moc"
