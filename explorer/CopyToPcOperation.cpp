@@ -1,12 +1,10 @@
-// The copy of selected player files to the PC: the first target is asked for, the later files go
-// to the same folder without asking unless a file of that name is already there.
+#include "CopyToPcOperation.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include "ExplorerWindow.h"
-#include "OperationBodies.h"
 #include "Pauser.h"
 #include "PlayerControl.h"
 #include "TransferNames.h"
@@ -29,14 +27,21 @@ bool existsOnPc(const QString& path) {
 
 }  // namespace
 
-void runCopyToPc(const OperationContext& context, const QStringList& captions) {
+QString CopyToPcOperation::prepare(Preparation& preparation) {
+  preparation.begin();
+  preparation.state().workList = captions_;
+  preparation.markRunning();
+  return {};
+}
+
+void CopyToPcOperation::run(const OperationContext& context) {
   ExplorerWindow& window = context.window;
   guarded(context, [&] {
     QString folder;
-    const int n = static_cast<int>(captions.size());
+    const int n = static_cast<int>(captions_.size());
     int number = 0;
     int copied = 0;
-    for (const QString& name : captions) {
+    for (const QString& name : captions_) {
       if (stopRequested(context)) break;
       window.EnableUi(false);
       window.fileBegins(++number, n);

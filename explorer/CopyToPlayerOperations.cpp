@@ -1,8 +1,9 @@
 // The copies from the PC to the player's external memory: one file, the files chosen in the open
 // dialog, and the files dropped from the shell.
 
+#include "CopyToPlayerOperations.h"
+
 #include "ExplorerWindow.h"
-#include "OperationBodies.h"
 #include "OperationState.h"
 #include "Pauser.h"
 #include "PlayerControl.h"
@@ -31,16 +32,29 @@ qsizetype multipleFilesPosition(qsizetype i, qsizetype n) {
   return i;
 }
 
+// The files of a batch are the work the window's state records.
+QString prepareBatch(Preparation& preparation, const QStringList& pcFiles) {
+  preparation.begin();
+  preparation.state().workList = pcFiles;
+  preparation.markRunning();
+  return {};
+}
+
 }  // namespace
 
-void runCopy(const OperationContext& context, const QString& pcFile) {
+QString CopyOperation::prepare(Preparation& preparation) {
+  preparation.begin();
+  return {};
+}
+
+void CopyOperation::run(const OperationContext& context) {
   ExplorerWindow& window = context.window;
   guarded(
       context,
       [&] {
         window.HideProgress();
-        window.ShowFileInfo(kPcFileKind, pcFile);
-        const bool copied = copyToPlayer(context, pcFile);
+        window.ShowFileInfo(kPcFileKind, pcFile_);
+        const bool copied = copyToPlayer(context, pcFile_);
         showMaxRate(context, true);
         // The list and the totals show the new file without a Refresh.
         if (copied) {
@@ -56,13 +70,17 @@ void runCopy(const OperationContext& context, const QString& pcFile) {
   context.state.busy = false;
 }
 
-void runCopyMultipleFiles(const OperationContext& context, const QStringList& pcFiles) {
+QString CopyMultipleFilesOperation::prepare(Preparation& preparation) {
+  return prepareBatch(preparation, pcFiles_);
+}
+
+void CopyMultipleFilesOperation::run(const OperationContext& context) {
   ExplorerWindow& window = context.window;
   PlayerControl& control = context.control;
   guarded(
       context,
       [&] {
-        const int n = static_cast<int>(pcFiles.size());
+        const int n = static_cast<int>(pcFiles_.size());
         int copied = 0;
         {
           const AutoRefreshOff listedByHand(control);
@@ -70,7 +88,7 @@ void runCopyMultipleFiles(const OperationContext& context, const QStringList& pc
             window.FillFileList();
             context.pauser.pause(kPauseBeforeBatchMs);
             for (int i = 0; i < n; ++i) {
-              const QString& pcFile = pcFiles.at(multipleFilesPosition(i, n));
+              const QString& pcFile = pcFiles_.at(multipleFilesPosition(i, n));
               window.HideProgress();
               context.pauser.pause(kPauseBeforeFileMs);
               if (stopRequested(context)) break;
@@ -100,7 +118,11 @@ void runCopyMultipleFiles(const OperationContext& context, const QStringList& pc
   finish(context);
 }
 
-void runCopyDragAndDrop(const OperationContext& context, const QStringList& pcFiles) {
+QString CopyDroppedOperation::prepare(Preparation& preparation) {
+  return prepareBatch(preparation, pcFiles_);
+}
+
+void CopyDroppedOperation::run(const OperationContext& context) {
   ExplorerWindow& window = context.window;
   PlayerControl& control = context.control;
   guarded(
@@ -109,9 +131,9 @@ void runCopyDragAndDrop(const OperationContext& context, const QStringList& pcFi
         window.HideProgress();
         const AutoRefreshOff listedByHand(control);
         if (!listAgain(context)) return;
-        const int n = static_cast<int>(pcFiles.size());
+        const int n = static_cast<int>(pcFiles_.size());
         int copied = 0;
-        for (const QString& pcFile : pcFiles) {
+        for (const QString& pcFile : pcFiles_) {
           context.pauser.pause(kPauseBeforeFileMs);
           if (stopRequested(context)) break;
           window.EnableUi(false);

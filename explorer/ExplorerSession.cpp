@@ -126,9 +126,9 @@ QList<QUrl> ExplorerSession::dragOutUrls(const QList<ListedFile>& files) const {
 void ExplorerSession::receiveForDrag(const QList<ListedFile>& files) {
   if (busy() || closing_ || files.isEmpty()) return;
   userActs();
-  if (!dragOut_->isValid())
-    return showStatus(StatusKind::Error, tr("No private folder to drag files out through."));
-  operations_->startReceiveForDrag(files, *dragOut_);
+  if (const QString refusal = operations_->startReceiveForDrag(files, *dragOut_);
+      !refusal.isEmpty())
+    showStatus(StatusKind::Error, refusal);
 }
 
 void ExplorerSession::deleteFiles(const QStringList& names, const QList<int>& rows) {

@@ -1,14 +1,28 @@
 // The two listings: the start-up refresh, which first makes sure a player answers, and the list
 // refresh of the Refresh button.
 
+#include "ListOperations.h"
+
 #include "ExplorerWindow.h"
-#include "OperationBodies.h"
 #include "Pauser.h"
 #include "PlayerControl.h"
 
 namespace explorer {
 
-void runRefresh(const OperationContext& context) {
+namespace {
+
+// The window's preparation both listings share.
+QString prepareListing(Preparation& preparation) {
+  preparation.begin();
+  preparation.markRunning();
+  return {};
+}
+
+}  // namespace
+
+QString RefreshOperation::prepare(Preparation& preparation) { return prepareListing(preparation); }
+
+void RefreshOperation::run(const OperationContext& context) {
   ExplorerWindow& window = context.window;
   PlayerControl& control = context.control;
   guarded(
@@ -36,7 +50,9 @@ void runRefresh(const OperationContext& context) {
   finish(context);
 }
 
-void runGetFileInfo(const OperationContext& context) {
+QString ListOperation::prepare(Preparation& preparation) { return prepareListing(preparation); }
+
+void ListOperation::run(const OperationContext& context) {
   ExplorerWindow& window = context.window;
   PlayerControl& control = context.control;
   guarded(

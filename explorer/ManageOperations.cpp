@@ -1,10 +1,8 @@
-// The operations that change the external memory's entries in place: delete, format, rename and
-// the move within the list.
+#include "ManageOperations.h"
 
 #include <algorithm>
 
 #include "ExplorerWindow.h"
-#include "OperationBodies.h"
 #include "Pauser.h"
 #include "PlayerControl.h"
 #include "PlayerNames.h"
@@ -20,16 +18,31 @@ int32_t deleteRetry(int32_t size) {
   return size / 1024 / 1024 > 10 ? kRetryDeleteLarge : kRetryDeleteSmall;
 }
 
+// The window's preparation of most of them.
+QString prepareChange(Preparation& preparation) {
+  preparation.begin();
+  preparation.markRunning();
+  return {};
+}
+
 }  // namespace
 
-void runDelete(const OperationContext& context, const QStringList& captions,
-               const QStringList& rows, const std::function<void()>& startRefresh) {
+QString DeleteOperation::prepare(Preparation& preparation) {
+  preparation.begin();
+  preparation.state().workList = captions_;
+  preparation.state().indexList.clear();
+  for (int row : rows_) preparation.state().indexList.append(QString::number(row));
+  preparation.markRunning();
+  return {};
+}
+
+void DeleteOperation::run(const OperationContext& context) {
   ExplorerWindow& window = context.window;
   PlayerControl& control = context.control;
   guarded(
       context,
       [&] {
-        const int n = static_cast<int>(std::min(captions.size(), rows.size()));
+        const int n = static_cast<int>(std::min(captions_.size(), rows_.size()));
         int deleted = 0;
         {
           const AutoRefreshOff listedByHand(control);
@@ -39,12 +52,12 @@ void runDelete(const OperationContext& context, const QStringList& captions,
             if (stopRequested(context)) break;
             window.fileBegins(i + 1, n);
             // The entries deleted before this one have left the list.
-            const int32_t index = rows.at(i).toInt() - static_cast<int32_t>(i);
+            const int32_t index = rows_.at(i) - static_cast<int32_t>(i);
             const int32_t size = control.GetFileSizeInExternalMemory(index);
-            window.setFileLabels(namePart(captions.at(i)),
+            window.setFileLabels(namePart(captions_.at(i)),
                                  FormatThousands(size) + QStringLiteral("bytes"));
             const RetryScope retry(control, deleteRetry(size));
-            if (!control.DeleteFileInExternalMemory(captions.at(i))) break;
+            if (!control.DeleteFileInExternalMemory(captions_.at(i))) break;
             ++deleted;
             control.setRetry(kRetryAfterDelete);
             context.pauser.pause(kPauseAfterChangeMs);
@@ -65,10 +78,12 @@ void runDelete(const OperationContext& context, const QStringList& captions,
     window.FillFileList();
   });
   finish(context);
-  startRefresh();
+  startRefresh_();
 }
 
-void runFormat(const OperationContext& context) {
+QString FormatOperation::prepare(Preparation& preparation) { return prepareChange(preparation); }
+
+void FormatOperation::run(const OperationContext& context) {
   ExplorerWindow& window = context.window;
   PlayerControl& control = context.control;
   guarded(
@@ -86,14 +101,16 @@ void runFormat(const OperationContext& context) {
   finish(context);
 }
 
-void runRename(const OperationContext& context, const QString& newName, const QString& oldName) {
+QString RenameOperation::prepare(Preparation& preparation) { return prepareChange(preparation); }
+
+void RenameOperation::run(const OperationContext& context) {
   ExplorerWindow& window = context.window;
   guarded(
       context,
       [&] {
-        if (const QString problem = playerNameProblem(newName); !problem.isEmpty())
+        if (const QString problem = playerNameProblem(newName_); !problem.isEmpty())
           return window.showError(problem);
-        context.control.RenameInExternalMemory(oldName, newName);
+        context.control.RenameInExternalMemory(oldName_, newName_);
       },
       [&] { window.setUiBusy(false); });
   guarded(context, [&] {
@@ -103,8 +120,14 @@ void runRename(const OperationContext& context, const QString& newName, const QS
   finish(context);
 }
 
-void runReplace(const OperationContext& context, const QStringList& captions, int firstSelectedRow,
-                int dropIndex) {
+QString ReplaceOperation::prepare(Preparation& preparation) {
+  preparation.begin();
+  preparation.state().workList = captions_;
+  preparation.markRunning();
+  return {};
+}
+
+void ReplaceOperation::run(const OperationContext& context) {
   ExplorerWindow& window = context.window;
   PlayerControl& control = context.control;
   guarded(
@@ -112,13 +135,14 @@ void runReplace(const OperationContext& context, const QStringList& captions, in
       [&] {
         {
           const AutoRefreshOff listedByHand(control);
-          if (firstSelectedRow >= 0) {
+          if (firstSelectedRow_ >= 0) {
             // Dragged upwards, the last name goes first so that the names keep their order.
-            if (dropIndex < firstSelectedRow) {
-              for (auto name = captions.crbegin(); name != captions.crend(); ++name)
-                control.ReplaceInExternalMemory(*name, dropIndex);
+            if (dropIndex_ < firstSelectedRow_) {
+              for (auto name = captions_.crbegin(); name != captions_.crend(); ++name)
+                control.ReplaceInExternalMemory(*name, dropIndex_);
             } else {
-              for (const QString& name : captions) control.ReplaceInExternalMemory(name, dropIndex);
+              for (const QString& name : captions_)
+                control.ReplaceInExternalMemory(name, dropIndex_);
             }
             context.pauser.pause(kPauseAfterTransferMs);
           }

@@ -2,9 +2,14 @@
 
 #include <QtGlobal>
 
+#include "CopyToPcOperation.h"
+#include "CopyToPlayerOperations.h"
 #include "ExplorerWindow.h"
-#include "OperationBodies.h"
+#include "ListOperations.h"
+#include "ManageOperations.h"
+#include "Operation.h"
 #include "PlayerControl.h"
+#include "ReceiveForDragOperation.h"
 
 namespace explorer {
 
@@ -33,104 +38,52 @@ OperationKind Operations::running() const {
   return state_.busy ? state_.kind.load() : OperationKind::None;
 }
 
-void Operations::beginCreation(OperationKind kind) {
-  state_.kind = kind;
-  state_.stopRequested = false;
-  state_.busy = true;
-  window_.EnableUi(false);
-  // Every job measures its own highest rate; the last job's would stand beside this one's.
-  window_.setMaxRate(0);
-  window_.setStatusPanel(2, QString());
+QString Operations::start(std::unique_ptr<Operation> operation) {
+  Preparation preparation(operation->kind(), state_, window_);
+  if (QString refusal = operation->prepare(preparation); !refusal.isEmpty()) return refusal;
+  launch(std::move(operation));
+  return {};
 }
 
-void Operations::markRunning() {
-  window_.setStatusPanel(1, kRunningText);
-  window_.setUiBusy(true);
+QString Operations::startCopy(const QString& pcFile) {
+  return start(std::make_unique<CopyOperation>(pcFile));
 }
 
-void Operations::startCopy(const QString& pcFile) {
-  beginCreation(OperationKind::Copy);
-  launch("TKCopy", [pcFile](const OperationContext& c) { runCopy(c, pcFile); });
+QString Operations::startCopyMultipleFiles(const QStringList& pcFiles) {
+  return start(std::make_unique<CopyMultipleFilesOperation>(pcFiles));
 }
 
-void Operations::startCopyMultipleFiles(const QStringList& pcFiles) {
-  beginCreation(OperationKind::Copy);
-  state_.workList = pcFiles;
-  markRunning();
-  launch("TKCopyMultipleFiles",
-         [pcFiles](const OperationContext& c) { runCopyMultipleFiles(c, pcFiles); });
+QString Operations::startCopyDragAndDrop(const QStringList& pcFiles) {
+  return start(std::make_unique<CopyDroppedOperation>(pcFiles));
 }
 
-void Operations::startCopyDragAndDrop(const QStringList& pcFiles) {
-  beginCreation(OperationKind::Copy);
-  state_.workList = pcFiles;
-  markRunning();
-  launch("TKCopyDragAndDrop",
-         [pcFiles](const OperationContext& c) { runCopyDragAndDrop(c, pcFiles); });
+QString Operations::startCopyToPc(const QStringList& captions) {
+  return start(std::make_unique<CopyToPcOperation>(captions));
 }
 
-void Operations::startCopyToPc(const QStringList& captions) {
-  beginCreation(OperationKind::CopyToPc);
-  state_.workList = captions;
-  markRunning();
-  launch("TKCopyToPC", [captions](const OperationContext& c) { runCopyToPc(c, captions); });
+QString Operations::startReceiveForDrag(const QList<ListedFile>& files, DragOutFolder& folder) {
+  return start(std::make_unique<ReceiveForDragOperation>(files, folder));
 }
 
-void Operations::startReceiveForDrag(const QList<ListedFile>& files, DragOutFolder& folder) {
-  beginCreation(OperationKind::CopyToPc);
-  state_.workList.clear();
-  for (const ListedFile& file : files) state_.workList << file.name;
-  markRunning();
-  launch("TKReceiveForDrag",
-         [files, &folder](const OperationContext& c) { runReceiveForDrag(c, files, folder); });
+QString Operations::startDelete(const QStringList& captions, const QList<int>& rows) {
+  return start(std::make_unique<DeleteOperation>(captions, rows, [this] { startRefresh(); }));
 }
 
-void Operations::startDelete(const QStringList& captions, const QList<int>& rows) {
-  beginCreation(OperationKind::Delete);
-  state_.workList = captions;
-  state_.indexList.clear();
-  for (int row : rows) state_.indexList.append(QString::number(row));
-  markRunning();
-  launch("TKDeleteFile", [this, captions, indexes = state_.indexList](const OperationContext& c) {
-    runDelete(c, captions, indexes, [this] { startRefresh(); });
-  });
+QString Operations::startFormat() { return start(std::make_unique<FormatOperation>()); }
+
+QString Operations::startGetFileInfo() { return start(std::make_unique<ListOperation>()); }
+
+QString Operations::startRefresh() { return start(std::make_unique<RefreshOperation>()); }
+
+QString Operations::startRename(const QString& newName, const QString& oldName) {
+  return start(std::make_unique<RenameOperation>(newName, oldName));
 }
 
-void Operations::startFormat() {
-  beginCreation(OperationKind::Format);
-  markRunning();
-  launch("TKFormat", [](const OperationContext& c) { runFormat(c); });
+QString Operations::startReplace(const QStringList& captions, int firstSelectedRow, int dropIndex) {
+  return start(std::make_unique<ReplaceOperation>(captions, firstSelectedRow, dropIndex));
 }
 
-void Operations::startGetFileInfo() {
-  beginCreation(OperationKind::Listing);
-  markRunning();
-  launch("TKGetFileInfo", [](const OperationContext& c) { runGetFileInfo(c); });
-}
-
-void Operations::startRefresh() {
-  beginCreation(OperationKind::Listing);
-  markRunning();
-  launch("TKRefresh", [](const OperationContext& c) { runRefresh(c); });
-}
-
-void Operations::startRename(const QString& newName, const QString& oldName) {
-  beginCreation(OperationKind::Rename);
-  markRunning();
-  launch("TKRename",
-         [newName, oldName](const OperationContext& c) { runRename(c, newName, oldName); });
-}
-
-void Operations::startReplace(const QStringList& captions, int firstSelectedRow, int dropIndex) {
-  beginCreation(OperationKind::Replace);
-  state_.workList = captions;
-  markRunning();
-  launch("TKReplace", [captions, firstSelectedRow, dropIndex](const OperationContext& c) {
-    runReplace(c, captions, firstSelectedRow, dropIndex);
-  });
-}
-
-void Operations::launch(const char* name, std::function<void(const OperationContext&)> body) {
+void Operations::launch(std::shared_ptr<Operation> operation) {
   std::lock_guard lock(workersMutex_);
   // At shutdown nothing new starts (the delete's follow-up refresh): the window is going away.
   if (closing_) {
@@ -144,10 +97,10 @@ void Operations::launch(const char* name, std::function<void(const OperationCont
     return true;
   });
   auto done = std::make_shared<std::atomic<bool>>(false);
-  const OperationContext context{control_, window_, pauser_, state_, name};
-  std::thread thread([context, body = std::move(body), done] {
+  const OperationContext context{control_, window_, pauser_, state_, operation->name()};
+  std::thread thread([context, operation = std::move(operation), done] {
     try {
-      body(context);
+      operation->run(context);
     } catch (...) {
       // Only the closing steps outside an operation's own guard get here: give the window back.
       qWarning("explorer: %s: an exception escaped its closing steps", context.name);

@@ -1,13 +1,13 @@
 #pragma once
 // The explorer's background operations: each user action the main window turns into player work
-// runs on a thread of its own, drives the control with a fixed choreography of retries, pauses and
-// re-listings, and reports to the window only through its thread-safe routines.
+// is an Operation, prepared on the window thread and then run on a thread of its own, where it
+// drives the control with a fixed choreography of retries, pauses and re-listings and reports to
+// the window only through its thread-safe routines. Operations starts them and waits for them.
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -20,9 +20,9 @@ namespace explorer {
 
 class DragOutFolder;
 class ExplorerWindow;
+class Operation;
 class Pauser;
 class PlayerControl;
-struct OperationContext;
 
 class Operations {
  public:
@@ -38,22 +38,26 @@ class Operations {
   // The operation running now; None when none is busy.
   OperationKind running() const;
 
-  // Creation, on the window thread: records the parameters, sets the busy flag, turns the window's
-  // actions off and prepares the window, then starts the operation's thread at once. The window
-  // decides whether to start one; these never refuse.
-  void startCopy(const QString& pcFile);
-  void startCopyMultipleFiles(const QStringList& pcFiles);
-  void startCopyDragAndDrop(const QStringList& pcFiles);
-  void startCopyToPc(const QStringList& captions);
+  // Creation, on the window thread: the operation's preparation (which sets the busy flag, turns
+  // the window's actions off and prepares the window), then its thread at once. Empty when it
+  // started, else the reason the operation gave for not running. The window decides whether an
+  // operation may start now; only the operation itself refuses here.
+  QString start(std::unique_ptr<Operation> operation);
+  // The operations the window starts.
+  QString startCopy(const QString& pcFile);
+  QString startCopyMultipleFiles(const QStringList& pcFiles);
+  QString startCopyDragAndDrop(const QStringList& pcFiles);
+  QString startCopyToPc(const QStringList& captions);
   // The files of a drag out of the list, into folder, which outlives the operations.
-  void startReceiveForDrag(const QList<ListedFile>& files, DragOutFolder& folder);
-  void startDelete(const QStringList& captions, const QList<int>& rows);
-  void startFormat();
-  void startGetFileInfo();
-  void startRefresh();
-  void startRename(const QString& newName, const QString& oldName);
-  // firstSelectedRow is -1 when nothing is selected.
-  void startReplace(const QStringList& captions, int firstSelectedRow, int dropIndex);
+  QString startReceiveForDrag(const QList<ListedFile>& files, DragOutFolder& folder);
+  // Rows in the player's order.
+  QString startDelete(const QStringList& captions, const QList<int>& rows);
+  QString startFormat();
+  QString startGetFileInfo();
+  QString startRefresh();
+  QString startRename(const QString& newName, const QString& oldName);
+  // Rows in the player's order; firstSelectedRow is -1 when nothing is selected.
+  QString startReplace(const QStringList& captions, int firstSelectedRow, int dropIndex);
 
   // Stops the running control method and keeps a batch from starting its next file.
   void requestStop();
@@ -67,11 +71,7 @@ class Operations {
     std::shared_ptr<std::atomic<bool>> done;
   };
 
-  // Busy on and the window's actions off: the part every creation shares.
-  void beginCreation(OperationKind kind);
-  // The window's preparation most operations share: panel 1 "Running..." and UiBusy.
-  void markRunning();
-  void launch(const char* name, std::function<void(const OperationContext&)> body);
+  void launch(std::shared_ptr<Operation> operation);
 
   PlayerControl& control_;
   ExplorerWindow& window_;

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "CardOracle.h"
+#include "DragOutFolder.h"
 #include "OperationContext.h"
 #include "OperationsBench.h"
 #include "TextFormat.h"
@@ -554,6 +555,29 @@ class OperationsTest : public QObject {
     QCOMPARE(explorertest::cardFsckProblems(bench.rig.cardImage()), QString());
     QCOMPARE(explorertest::cardRootNames(bench.rig.cardImage()),
              QStringList{QStringLiteral("New name.mp3")});
+  }
+
+  void anOperationThatRefusesChangesNothing() {
+    OperationsBench bench;
+    QString error;
+    QVERIFY2(bench.start(&error), qPrintable(error));
+    // A runtime folder that is not there: no private folder for files dragged out.
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", bench.rig.path(QStringLiteral("no such folder")).toUtf8());
+    explorer::DragOutFolder folder;
+    qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+    QVERIFY(!folder.isValid());
+
+    const QString refusal =
+        bench.operations->startReceiveForDrag({{QStringLiteral("A.mp3"), 10, {}}}, folder);
+
+    QCOMPARE(refusal, QStringLiteral("No private folder to drag files out through."));
+    QVERIFY(!bench.operations->busy());
+    QCOMPARE(bench.window->calls(), QStringList());
+    // The next operation starts as ever.
+    QCOMPARE(bench.operations->startGetFileInfo(), QString());
+    bench.operations->waitForAll();
+    QVERIFY(bench.window->calls().contains(QStringLiteral("FillFileList")));
   }
 
   void faultsRunTheGuardSteps_data() {

@@ -1,33 +1,39 @@
-// Files dragged out of the list that were not received yet: received into the private drag
-// folder, with the progress of a copy to the PC, so that the next drag hands them over at once.
+#include "ReceiveForDragOperation.h"
 
 #include <QFile>
 
 #include "DragOutFolder.h"
 #include "ExplorerWindow.h"
-#include "OperationBodies.h"
 #include "Pauser.h"
 #include "PlayerControl.h"
 
 namespace explorer {
 
-void runReceiveForDrag(const OperationContext& context, const QList<ListedFile>& files,
-                       DragOutFolder& folder) {
+QString ReceiveForDragOperation::prepare(Preparation& preparation) {
+  if (!folder_.isValid()) return tr("No private folder to drag files out through.");
+  preparation.begin();
+  preparation.state().workList.clear();
+  for (const ListedFile& file : files_) preparation.state().workList << file.name;
+  preparation.markRunning();
+  return {};
+}
+
+void ReceiveForDragOperation::run(const OperationContext& context) {
   ExplorerWindow& window = context.window;
   guarded(context, [&] {
-    const int n = static_cast<int>(files.size());
+    const int n = static_cast<int>(files_.size());
     int number = 0;
     int ready = 0;
-    for (const ListedFile& file : files) {
+    for (const ListedFile& file : files_) {
       if (stopRequested(context)) break;
       window.fileBegins(++number, n);
       window.ShowFileInfo(kPlayerFileKind, file.name);
-      if (folder.holds(file)) {
+      if (folder_.holds(file)) {
         ++ready;
         continue;
       }
-      const QString target = folder.pathFor(file.name);
-      if (!context.control.CopyFromExternalMemory(file.name, target) || !folder.received(file)) {
+      const QString target = folder_.pathFor(file.name);
+      if (!context.control.CopyFromExternalMemory(file.name, target) || !folder_.received(file)) {
         // Nothing half-received stays where a drop would take it.
         QFile::remove(target);
         break;
