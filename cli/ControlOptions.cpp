@@ -1,5 +1,6 @@
 #include "ControlOptions.h"
 
+#include <CLI/CLI.hpp>
 #include <limits>
 #include <string>
 

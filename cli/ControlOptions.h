@@ -2,8 +2,14 @@
 // The communication properties of the control as chosen on the command line; a property left
 // out keeps the control's default.
 
-#include <CLI/CLI.hpp>
+#include <cstdint>
 #include <optional>
+
+// Declared only: the command-line parser's header is heavy to compile, and most of plyr's files
+// that need the options never touch it.
+namespace CLI {
+class App;
+}
 
 namespace plyrlink {
 class Client;

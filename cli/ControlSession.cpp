@@ -1,5 +1,6 @@
 #include "ControlSession.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 
