@@ -71,7 +71,6 @@ class ExplorerSession : public QObject, public ExplorerWindow {
   // drag folder, else none; receiveForDrag receives them, so that the next drag hands them over.
   QList<QUrl> dragOutUrls(const QList<ListedFile>& files) const;
   void receiveForDrag(const QList<ListedFile>& files);
-  const DragOutFolder& dragOutFolder() const { return *dragOut_; }
   void format();
   void refreshList();
   void refreshFromScratch();
