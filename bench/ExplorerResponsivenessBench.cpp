@@ -1,6 +1,7 @@
 // The explorer's window thread while it works: the longest gap between ticks of a 10 ms timer on
 // the window thread while a 30 MiB file is copied to the simulated player's card, and the time to
-// fill the file list with 2000 entries. Runs offscreen; prints the figures.
+// fill the file list with 2000 entries, in the player's order and sorted by date. Runs offscreen;
+// prints the figures.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -52,11 +53,15 @@ qint64 longestStallDuringCopy(explorer::MainWindow& window, const QString& file)
   return longest;
 }
 
-double millisecondsToFill(explorer::FileListView& list) {
+// Fills the list shown sorted by key; dates and sizes in no order.
+double millisecondsToFill(explorer::FileListView& list, explorer::FileListView::SortKey key) {
+  list.sortBy(key);
+  const QDateTime first(QDate(2020, 1, 1), QTime(0, 0));
   std::vector<explorer::FileListItem> items;
   for (int i = 0; i < kEntries; ++i)
     items.push_back({QStringLiteral("Track %1 of the long album.mp3").arg(i),
-                     QStringLiteral("%1KB").arg(i * 7 + 1), i % 6});
+                     QStringLiteral("%1KB").arg(i * 7 + 1), i % 6, (i * 7919) % 100003,
+                     first.addSecs((i * 104729) % 31536000)});
   QElapsedTimer clock;
   clock.start();
   list.setItems(std::move(items));
@@ -91,13 +96,21 @@ int main(int argc, char* argv[]) {
   const qint64 stall = longestStallDuringCopy(window, file);
   control->RefreshExternalMemory();
   const bool copied = control->GetFileCountInExternalMemory() == 1;
+  using Key = explorer::FileListView::SortKey;
   double fill = 0;
-  for (int round = 0; round < 5; ++round)
-    fill = std::max(fill, millisecondsToFill(window.fileList()));
+  double sortedFill = 0;
+  for (int round = 0; round < 5; ++round) {
+    fill = std::max(fill, millisecondsToFill(window.fileList(), Key::PlayerOrder));
+    sortedFill = std::max(sortedFill, millisecondsToFill(window.fileList(), Key::Date));
+  }
+  window.fileList().sortBy(Key::PlayerOrder);
   std::printf("longest window-thread stall during a 30 MiB copy: %lld ms (target 50 ms)%s\n",
               static_cast<long long>(stall), copied ? "" : " -- the copy FAILED");
   std::printf("filling the list with %d entries: %.1f ms at worst of 5 (target 50 ms)\n", kEntries,
               fill);
+  std::printf(
+      "filling the list with %d entries sorted by date: %.1f ms at worst of 5 (target 50 ms)\n",
+      kEntries, sortedFill);
 
   // The default model has no title-image library: the control raises its message box during the
   // copy, and the box stays up while the copy runs.

@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "DragOutFolder.h"
 
@@ -95,6 +97,37 @@ class DragOutFolderTest : public QObject {
     // All or nothing: one missing file leaves the drag without files.
     const ListedFile other{QStringLiteral("Other.mp3"), 7, day};
     QVERIFY(folder.urlsFor({song, other}).isEmpty());
+  }
+
+  void receivedWhileTheWindowAsks() {
+    // An operation thread records files while the window thread asks for a drag's URLs.
+    DragOutFolder folder;
+    constexpr int kFiles = 200;
+    QList<ListedFile> files;
+    for (int i = 0; i < kFiles; ++i) {
+      files << ListedFile{QStringLiteral("Song %1.mp3").arg(i), 3, {}};
+      arrive(folder, files.last().name, 3);
+    }
+    // Both start together and overlap for many rounds. The asking side runs on a thread of its
+    // own too: ThreadSanitizer's Qt suppressions would hide a race seen from a test function,
+    // which Qt's core calls.
+    std::atomic<bool> go{false};
+    std::thread receiver([&] {
+      while (!go) std::this_thread::yield();
+      for (int round = 0; round < 20; ++round)
+        for (const ListedFile& file : files) folder.received(file);
+    });
+    std::thread window([&] {
+      while (!go) std::this_thread::yield();
+      for (int asked = 0; asked < 20 * kFiles; ++asked) {
+        folder.holds(files.at(asked % kFiles));
+        if (asked % 50 == 0) folder.urlsFor(files.mid(0, 10));
+      }
+    });
+    go = true;
+    window.join();
+    receiver.join();
+    QCOMPARE(folder.urlsFor(files).size(), kFiles);
   }
 
  private:

@@ -23,6 +23,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -179,6 +180,32 @@ class ShowWatcher : public QObject {
 
  private:
   std::function<void()> onShow_;
+};
+
+// Holds the next operation in its first pause until the gate goes, so that a test sees it running
+// however loaded the machine is (on the virtual clock it could otherwise end before the look).
+class FirstPauseGate {
+ public:
+  explicit FirstPauseGate(explorertest::RecordingPauser& pauser) : pauser_(pauser) {
+    pauser_.setOnPause([state = state_](int32_t) {
+      if (state->first.exchange(false)) state->opened.wait();
+    });
+  }
+  ~FirstPauseGate() {
+    pauser_.setOnPause({});
+    state_->open.set_value();
+  }
+  FirstPauseGate(const FirstPauseGate&) = delete;
+  FirstPauseGate& operator=(const FirstPauseGate&) = delete;
+
+ private:
+  struct State {
+    std::atomic<bool> first{true};
+    std::promise<void> open;
+    std::shared_future<void> opened = open.get_future().share();
+  };
+  explorertest::RecordingPauser& pauser_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // Every text panel 0 showed, in order, from the moment it is made.
@@ -340,8 +367,11 @@ class MainWindowTest : public QObject {
     // The same key, once the rename is over, deletes.
     QVERIFY(!e.window->session().uiBusy());
     e.clickRow(0);
-    QTest::keyClick(e.view(), Qt::Key_Delete);
-    QVERIFY(e.window->operations().busy());
+    {
+      const FirstPauseGate gate(e.pauser);
+      QTest::keyClick(e.view(), Qt::Key_Delete);
+      QVERIFY(e.window->operations().busy());
+    }
     e.settle();
     QCOMPARE(e.cardNames(), QStringList{});
   }
@@ -441,7 +471,7 @@ class MainWindowTest : public QObject {
 
     // Released outside the window without files: the files are received, then a drag has them.
     list.dragEnded(true);
-    QVERIFY(e->window->operations().busy());
+    QCOMPARE(e->window->operations().state().kind.load(), explorer::OperationKind::CopyToPc);
     e->settle();
     QCOMPARE(e->window->statusPanelText(0),
              QStringLiteral("2 files are ready: drag them out again"));
@@ -899,7 +929,7 @@ class MainWindowTest : public QObject {
     asked.clear();
     answerWith(QMessageBox::Cancel);
     e.window->findChild<QAction*>(QStringLiteral("itemFormat"))->trigger();
-    QVERIFY(e.window->operations().busy());
+    QCOMPARE(e.window->operations().state().kind.load(), explorer::OperationKind::Format);
     e.settle();
     QCOMPARE(asked, QString());
   }

@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 #include "CardOracle.h"
@@ -118,11 +119,21 @@ class OperationsTest : public QObject {
     };
     bench.control->setEvents(events);
 
+    // The operation waits in its first pause until the test has looked: on a loaded machine a
+    // copy on the virtual clock could otherwise end before the look.
+    std::promise<void> looked;
+    const std::shared_future<void> lookedAt = looked.get_future().share();
+    std::atomic<bool> firstPause{true};
+    bench.pauser.setOnPause([&](int32_t) {
+      if (firstPause.exchange(false)) lookedAt.wait();
+    });
     if (dropped)
       bench.operations->startCopyDragAndDrop(songs);
     else
       bench.operations->startCopyMultipleFiles(songs);
-    QVERIFY(bench.operations->busy());
+    const bool busyAtOnce = bench.operations->busy();
+    looked.set_value();
+    QVERIFY(busyAtOnce);
     bench.operations->waitForAll();
 
     QList<qint64> expectedTotals;
