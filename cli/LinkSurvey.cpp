@@ -156,9 +156,12 @@ std::string parallelNode(const LinkSurvey& survey, int lpt) {
 
 std::string describeMissingPlayer(const ControlOptions& options, const LinkSurvey& survey,
                                   const char* device) {
-  // A mount keeps the player for itself: that is the reason, whatever the link.
-  if (!survey.mounts.empty()) {
-    const mount::MountedPlayer& m = survey.mounts.front();
+  // A mount of a real player keeps it for itself: that is the reason, whatever the link. A
+  // simulated player in use says so itself, and a mount of one holds no real player.
+  const auto held = std::find_if(survey.mounts.begin(), survey.mounts.end(),
+                                 [](const mount::MountedPlayer& m) { return !m.simulated; });
+  if (!(device && *device) && held != survey.mounts.end()) {
+    const mount::MountedPlayer& m = *held;
     return "the player is held by plyr mount (pid " + std::to_string(m.server) + ") on " +
            m.mountPoint + "; plyr umount " + m.mountPoint + " lets it go";
   }

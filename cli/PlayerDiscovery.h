@@ -5,9 +5,6 @@
 
 #include "ControlOptions.h"
 
-namespace plyr {
-
-}  // namespace plyr
 namespace plyrlink {
 class Client;
 }  // namespace plyrlink
@@ -20,5 +17,8 @@ std::string missingPlayerAdvice(const ControlOptions& options);
 // The link the control is set to use, for "Connecting to the player (USB)...": "USB",
 // "ECP on LPT1", "the simulated player", "USB, else the parallel port" while it detects.
 std::string linkName(plyrlink::Client& control);
+
+// PLYRLINK_DEVICE names the simulated player.
+bool simulatedPlayer();
 
 }  // namespace plyr

@@ -18,6 +18,7 @@
 #include "ControlSession.h"
 #include "FuseOperations.h"
 #include "MountPoints.h"
+#include "PlayerDiscovery.h"
 #include "PlayerFolder.h"
 #include "PrivateFolder.h"
 
@@ -144,7 +145,7 @@ int serve(ControlSession& session, const MountOptions& options, const std::strin
   uint64_t freeBytes = 0, totalBytes = 0;
   if (folder.space(freeBytes, totalBytes) != 0)
     return session.fail("unable to list the player's memory");
-  std::string mountOptions = "fsname=" + mount::sourceName(::getpid()) +
+  std::string mountOptions = "fsname=" + mount::sourceName(::getpid(), simulatedPlayer()) +
                              ",subtype=plyr,default_permissions" + (options.readOnly ? ",ro" : "");
   const char* argv[] = {"plyr", "-o", mountOptions.c_str()};
   fuse_args args = FUSE_ARGS_INIT(3, const_cast<char**>(argv));

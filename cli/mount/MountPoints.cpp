@@ -5,12 +5,14 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 namespace plyr::mount {
 
 namespace {
-constexpr const char* kSourcePrefix = "plyr:";
+constexpr std::string_view kSourcePrefix = "plyr:";
+constexpr std::string_view kSimulatedSourcePrefix = "plyr-sim:";
 
 // The mount table writes space, tab, newline and backslash as \ and three octal digits.
 std::string unescaped(const std::string& field) {
@@ -36,7 +38,9 @@ bool running(pid_t pid) {
 }
 }  // namespace
 
-std::string sourceName(pid_t server) { return kSourcePrefix + std::to_string(server); }
+std::string sourceName(pid_t server, bool simulated) {
+  return std::string(simulated ? kSimulatedSourcePrefix : kSourcePrefix) + std::to_string(server);
+}
 
 std::vector<MountedPlayer> mountedPlayers() {
   std::vector<MountedPlayer> mounted;
@@ -51,12 +55,14 @@ std::vector<MountedPlayer> mountedPlayers() {
     }
     std::string type, source;
     fields >> type >> source;
+    const bool simulated = source.starts_with(kSimulatedSourcePrefix);
+    if (type != "fuse.plyr" || !(simulated || source.starts_with(kSourcePrefix))) continue;
     const std::string digits =
-        source.substr(std::min(source.size(), std::string(kSourcePrefix).size()));
-    if (type != "fuse.plyr" || source.rfind(kSourcePrefix, 0) != 0 || digits.empty() ||
-        digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+        source.substr((simulated ? kSimulatedSourcePrefix : kSourcePrefix).size());
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
+        digits.size() > 9)
       continue;
-    mounted.push_back({static_cast<pid_t>(std::stol(digits)), unescaped(point)});
+    mounted.push_back({static_cast<pid_t>(std::stol(digits)), unescaped(point), simulated});
   }
   return mounted;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Which process serves a mounted player: the mount names itself "plyr:PID" in the mount table,
-// so that plyr umount can wait until that process has let the player go.
+// Which process serves a mounted player: the mount names itself "plyr:PID" in the mount table
+// ("plyr-sim:PID" for the simulated player), so that plyr umount can wait until that process has
+// let the player go, and plyr can tell a real player held by a mount from one that is missing.
 
 #include <sys/types.h>
 
@@ -9,11 +10,12 @@
 
 namespace plyr::mount {
 
-std::string sourceName(pid_t server);
+std::string sourceName(pid_t server, bool simulated);
 
 struct MountedPlayer {
   pid_t server = 0;
   std::string mountPoint;
+  bool simulated = false;
 };
 // The players plyr mount serves now, from the mount table.
 std::vector<MountedPlayer> mountedPlayers();

@@ -170,6 +170,29 @@ TEST_F(LinkSurveyTest, TheAdviceNamesWhatWasTriedAndWhatToDo) {
   }
 }
 
+TEST_F(LinkSurveyTest, OnlyAMountOfARealPlayerIsNamedAsHoldingIt) {
+  const std::string held =
+      "the player is held by plyr mount (pid 42) on /mnt/p; plyr umount /mnt/p";
+  struct Case {
+    bool realMount, simulatedMount;
+    const char* device;
+    bool saysHeld;
+  } cases[] = {
+      {true, false, nullptr, true},
+      {true, true, nullptr, true},
+      {false, true, nullptr, false},
+      {true, false, "sim:/tmp/p", false},
+  };
+  for (const Case& c : cases) {
+    plyr::LinkSurvey survey;
+    if (c.simulatedMount) survey.mounts.push_back({7, "/mnt/sim", true});
+    if (c.realMount) survey.mounts.push_back({42, "/mnt/p", false});
+    const std::string advice = plyr::describeMissingPlayer(parsed({}), survey, c.device);
+    EXPECT_EQ(advice.find(held) != std::string::npos, c.saysHeld) << advice;
+    EXPECT_EQ(advice.find("/mnt/sim"), std::string::npos) << advice;
+  }
+}
+
 TEST_F(LinkSurveyTest, ASimulatedPlayerThatDidNotAnswerIsNamed) {
   const std::string advice =
       plyr::describeMissingPlayer(parsed({}), plyr::LinkSurvey{}, "sim:/tmp/p,model=QX-RA");

@@ -118,6 +118,11 @@ free=$(df -B1 --output=avail "$mnt" | tail -1)
 # A second program finds the player in use.
 if "$plyr" --usb ls --card > /dev/null 2> "$work/err"; then fail "ls beside the mount"; fi
 grep -q "in use by another program (pid" "$work/err" || fail "no in-use message: $(cat "$work/err")"
+# The mount holds the simulated player, not a real one: plyr looking for a real one says it found none.
+grep -q "plyr-sim:" /proc/self/mountinfo || fail "the mount of the simulated player is not named plyr-sim"
+if env -u PLYRLINK_DEVICE "$plyr" --usb --retry 0 ls > /dev/null 2> "$work/err"; then fail "ls found a player"; fi
+grep -q "held by plyr mount" "$work/err" && fail "a simulated player's mount named as holding: $(cat "$work/err")"
+grep -q "no player on USB" "$work/err" || fail "no word of the missing player: $(cat "$work/err")"
 
 df -B1 --output=size,avail "$mnt" | tail -1 | awk '{print $2 " bytes free of " $1}' > "$work/df"
 ls "$dir" > "$work/mounted"
