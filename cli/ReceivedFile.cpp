@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Leftovers.h"
 #include "PartFolderCleanup.h"
+#include "platform/Leftovers.h"
 #include "platform/PcFileName.h"
 
 namespace plyr {
@@ -110,9 +110,9 @@ bool ReceivedFile::open() {
   }
   parent_ = plyrlink::FileHandle::openFolder(parent.string());
   if (!parent_.isOpen()) return false;
-  removeLeftovers(parent, kPartLead, false);
+  plyrlink::removeLeftovers(parent, kPartLead, false);
   // The folder's name fits a folder entry however long the target's name is.
-  const std::string suffix = kPartLead + ownerTag() + "XXXXXX";
+  const std::string suffix = kPartLead + plyrlink::ownerTag() + "XXXXXX";
   const size_t kept = plyrlink::kMaxPcFileNameBytes - 1 - suffix.size();
   const std::string pattern = (parent / ("." + name.substr(0, kept) + suffix)).string();
   std::vector<char> made(pattern.begin(), pattern.end());

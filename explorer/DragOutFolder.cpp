@@ -6,15 +6,22 @@
 
 #include "RuntimeFolder.h"
 #include "TransferNames.h"
+#include "platform/Leftovers.h"
 
 namespace explorer {
+
+namespace {
+constexpr std::string_view kLead = "playerexplorer-drag-";
+}  // namespace
 
 DragOutFolder::DragOutFolder() {
   const std::string runtime = runtimeFolder();
   if (runtime.empty()) return;
+  // An explorer that was killed could not remove its folder; its name says whose it was.
+  plyrlink::removeLeftovers(runtime, kLead, true);
   // QTemporaryDir makes the folder for its owner alone (0700) and removes it with its contents.
-  auto made = std::make_unique<QTemporaryDir>(QString::fromStdString(runtime) +
-                                              QStringLiteral("/playerexplorer-drag-XXXXXX"));
+  const std::string pattern = runtime + "/" + std::string(kLead) + plyrlink::ownerTag() + "XXXXXX";
+  auto made = std::make_unique<QTemporaryDir>(QString::fromStdString(pattern));
   if (made->isValid()) folder_ = std::move(made);
 }
 

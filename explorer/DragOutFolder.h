@@ -1,9 +1,10 @@
 #pragma once
 // The private folder that files dragged out of the list are received into, so that a file manager
 // or the desktop copies them from there: made under the explorer's runtime folder, mode 0700, and
-// removed with its files when the explorer ends. Player names are outside input: each becomes a
-// safe PC name inside the folder. A file counts as received for the listing entry it came from, so
-// that a file changed on the player since is received again.
+// removed with its files when the explorer ends. Its name carries the explorer's pid, so that the
+// next start removes the folders of explorers that were killed. Player names are outside input:
+// each becomes a safe PC name inside the folder. A file counts as received for the listing entry it
+// came from, so that a file changed on the player since is received again.
 //
 // Threads: received() is called on an operation thread, the rest on the window thread; the
 // record of what was received is guarded.

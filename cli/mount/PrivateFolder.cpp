@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Leftovers.h"
+#include "platform/Leftovers.h"
 
 namespace plyr {
 
@@ -23,9 +23,9 @@ bool PrivateFolder::make() {
   std::filesystem::path base = fromVariable("XDG_RUNTIME_DIR");
   if (base.empty()) base = fromVariable("TMPDIR");
   if (base.empty()) base = "/tmp";
-  removeLeftovers(base, kLead, true);
+  plyrlink::removeLeftovers(base, kLead, true);
   // mkdtemp makes the folder with mode 700 and a name nobody can take first.
-  std::string pattern = (base / (kLead + ownerTag() + "XXXXXX")).string();
+  std::string pattern = (base / (kLead + plyrlink::ownerTag() + "XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (!::mkdtemp(name.data())) return false;

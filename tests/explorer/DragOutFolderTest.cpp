@@ -2,9 +2,12 @@
 // folder, player names kept inside it however hostile, a file counted only as the entry it was
 // received for, and everything gone when the folder goes.
 
+#include <signal.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
@@ -23,6 +26,28 @@ void arrive(const DragOutFolder& folder, const QString& name, qint64 size) {
   QFile file(folder.pathFor(name));
   QVERIFY(file.open(QIODevice::WriteOnly));
   QCOMPARE(file.write(QByteArray(static_cast<int>(size), 'x')), size);
+}
+
+// The pid of a process that has ended and been reaped.
+qint64 deadPid() {
+  QProcess done;
+  done.start(QStringLiteral("true"), {});
+  if (!done.waitForStarted()) return 0;
+  const qint64 pid = done.processId();
+  done.waitForFinished();
+  return pid;
+}
+
+// A folder named as the drag folder of that pid, for its owner alone, with a file in it.
+QString leftover(const QString& runtime, qint64 pid, const QString& unique) {
+  const QString path = runtime + QStringLiteral("/playerexplorer-drag-%1-%2").arg(pid).arg(unique);
+  if (!QDir().mkdir(path)) return {};
+  QFile song(path + QStringLiteral("/Song.mp3"));
+  if (!song.open(QIODevice::WriteOnly) || song.write("x") != 1) return {};
+  song.close();
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                  QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+  return path;
 }
 
 }  // namespace
@@ -70,6 +95,33 @@ class DragOutFolderTest : public QObject {
       arrive(folder, QStringLiteral("Song.mp3"), 5);
     }
     QVERIFY(!QFileInfo::exists(path));
+  }
+
+  void aKilledExplorersFolderGoesAtTheNextStart() {
+    const QString runtime = runtime_->path();
+    QProcess running;
+    running.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(running.waitForStarted());
+    const qint64 dead = deadPid();
+    QVERIFY(dead > 0);
+    QVERIFY(::kill(static_cast<pid_t>(dead), 0) != 0);
+
+    const QString killed = leftover(runtime, dead, QStringLiteral("aB3dE9"));
+    const QString live = leftover(runtime, running.processId(), QStringLiteral("xY7zQ1"));
+    QVERIFY(!killed.isEmpty() && !live.isEmpty());
+
+    const DragOutFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(!QFileInfo::exists(killed));
+    QVERIFY(QFileInfo::exists(live + QStringLiteral("/Song.mp3")));
+    // Its own folder carries its pid, for the start after a kill of this one.
+    QVERIFY(
+        QFileInfo(folder.path())
+            .fileName()
+            .startsWith(
+                QStringLiteral("playerexplorer-drag-%1-").arg(QCoreApplication::applicationPid())));
+    running.kill();
+    running.waitForFinished();
   }
 
   void aFileCountsOnlyForTheEntryItCameFrom() {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace plyr {
+namespace plyrlink {
 
 namespace {
 constexpr size_t kUniqueChars = 6;  // what mkdtemp fills in
@@ -49,4 +49,4 @@ void removeLeftovers(const std::filesystem::path& folder, std::string_view lead,
   }
 }
 
-}  // namespace plyr
+}  // namespace plyrlink
