@@ -863,7 +863,9 @@ class MainWindowTest : public QObject {
     confirm.start(5);
     bool pressed = false;
     // The click is queued to the window thread; on a slow build (ThreadSanitizer) the format may
-    // be over when it runs, and then there is nothing to stop and nothing to say.
+    // be over when it runs, and then there is nothing to stop and nothing to say. Whether it ran
+    // is read after the click: a format still running then was running when Stop was pressed
+    // (read before, it may end between the look and the click).
     std::atomic<bool> landed{false};
     connect(
         &e.window->session(), &explorer::ExplorerSession::statusChanged, this,
@@ -871,8 +873,8 @@ class MainWindowTest : public QObject {
           if (panel != 0 || pressed || !e.window->operations().busy()) return;
           pressed = true;
           QMetaObject::invokeMethod(e.window.get(), [&] {
-            landed = e.window->operations().running() == explorer::OperationKind::Format;
             e.click("btnStop");
+            landed = e.window->operations().running() == explorer::OperationKind::Format;
           });
         },
         Qt::DirectConnection);
