@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -861,21 +862,21 @@ class MainWindowTest : public QObject {
       box->button(QMessageBox::Ok)->click();
     });
     confirm.start(5);
+    // Once the player has formatted, the operation, still running, tells the window the new
+    // totals from its thread; there it waits until Stop, queued to the window thread, is pressed.
+    // Pressed from a status text instead, the click could come after the operation's end.
     bool pressed = false;
-    // The click is queued to the window thread; on a slow build (ThreadSanitizer) the format may
-    // be over when it runs, and then there is nothing to stop and nothing to say. Whether it ran
-    // is read after the click: a format still running then was running when Stop was pressed
-    // (read before, it may end between the look and the click).
-    std::atomic<bool> landed{false};
     connect(
-        &e.window->session(), &explorer::ExplorerSession::statusChanged, this,
-        [&](int panel, const QString&) {
-          if (panel != 0 || pressed || !e.window->operations().busy()) return;
+        &e.window->session(), &explorer::ExplorerSession::totalsChanged, this,
+        [&] {
+          if (pressed || QThread::currentThread() == QCoreApplication::instance()->thread()) return;
           pressed = true;
+          std::promise<void> clicked;
           QMetaObject::invokeMethod(e.window.get(), [&] {
             e.click("btnStop");
-            landed = e.window->operations().running() == explorer::OperationKind::Format;
+            clicked.set_value();
           });
+          clicked.get_future().wait();
         },
         Qt::DirectConnection);
     e.window->findChild<QAction*>(QStringLiteral("itemFormat"))->trigger();
@@ -883,9 +884,8 @@ class MainWindowTest : public QObject {
     QVERIFY(pressed);
     QVERIFY2(!record.texts().contains(QStringLiteral("Broken by user")),
              qPrintable(record.texts().join(u'|')));
-    if (landed)
-      QVERIFY(
-          record.texts().contains(QStringLiteral("A format cannot be stopped; it will finish.")));
+    QVERIFY2(record.texts().contains(QStringLiteral("A format cannot be stopped; it will finish.")),
+             qPrintable(record.texts().join(u'|')));
     QCOMPARE(e.cardNames(), QStringList());
     QCOMPARE(e.window->fileList().count(), 0);
   }
