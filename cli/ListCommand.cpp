@@ -147,7 +147,8 @@ int runList(const ControlOptions& options, const ListOptions& list) {
     printLong(listing, list);
   std::fflush(stdout);
   if (!list.json && !list.namesOnly)
-    std::fprintf(stderr, "%zu entries, %s%s free of %s\n", listing.entries.size(),
+    std::fprintf(stderr, "%zu %s, %s%s free of %s\n", listing.entries.size(),
+                 listing.entries.size() == 1 ? "entry" : "entries",
                  sizeText(listing.freeSpace, list.human).c_str(), list.human ? "" : " bytes",
                  sizeText(listing.totalSpace, list.human).c_str());
   if (listing.mayBeCut)

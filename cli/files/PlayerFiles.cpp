@@ -303,7 +303,8 @@ FileResult PlayerFiles::removeDirectory(const PlayerPath& path) {
   if (!contents) return fileFailed(EIO, "unable to list " + where(path));
   if (!contents->entries.empty())
     return fileFailed(ENOTEMPTY, "the directory " + where(path) + " is not empty (" +
-                                     std::to_string(contents->entries.size()) + " entries)");
+                                     std::to_string(contents->entries.size()) +
+                                     (contents->entries.size() == 1 ? " entry)" : " entries)"));
   if (!directories_.listForControl(path.parent()))
     return fileFailed(EIO, "unable to list " + where(path.parent()));
   const int mark = session_.console.errorMark();
