@@ -6,17 +6,10 @@
 set -euo pipefail
 explorer="$1"
 shot="${2:-}"
-for tool in xvfb-run xdotool import openbox; do
-  command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/xvfb_common.sh"
+xvfb_test_setup openbox
 # The simulated player on real time, so that the copy takes as long as on a real link.
 export PLYRLINK_DEVICE="sim:$work/player"
-export XDG_CONFIG_HOME="$work/config" PLYRLINK_REGISTRY="$work/registry.ini"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$work/config"
-mkdir -m 700 "$work/run"
 [[ -n "$shot" ]] || shot="$work/closing.png"
 head -c $((12 * 1024 * 1024)) /dev/urandom > "$work/Long Song.mp3"
 

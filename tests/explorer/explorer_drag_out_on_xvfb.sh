@@ -9,17 +9,10 @@ explorer="$1"
 plyr="$2"
 target="$3"
 shot="${4:-}"
-for tool in xvfb-run xdotool import openbox; do
-  command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/xvfb_common.sh"
+xvfb_test_setup openbox
 export PLYRLINK_DEVICE="sim:$work/player,clock=virtual"
-export XDG_CONFIG_HOME="$work/config" PLYRLINK_REGISTRY="$work/registry.ini"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$work/config" "$work/dropped"
-mkdir -m 700 "$work/run"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+mkdir -p "$work/dropped"
 
 head -c 150000 /dev/urandom > "$work/Morning Song.mp3"
 "$plyr" --usb put --card "$work/Morning Song.mp3" > /dev/null || fail "plyr put"

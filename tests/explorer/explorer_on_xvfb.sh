@@ -6,18 +6,10 @@ set -euo pipefail
 explorer="$1"
 plyr="$2"
 shot="${3:-}"
-for tool in xvfb-run xdotool import; do
-  command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/xvfb_common.sh"
+xvfb_test_setup
 export PLYRLINK_DEVICE="sim:$work/player,clock=virtual"
-export XDG_CONFIG_HOME="$work/config" PLYRLINK_REGISTRY="$work/registry.ini"
-# A runtime folder of its own: an explorer the user has open would make this one a second start.
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$work/config" "$work/back"
-mkdir -m 700 "$work/run"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+mkdir -p "$work/back"
 
 head -c 150000 /dev/urandom > "$work/Morning Song.mp3"
 "$plyr" --usb put --card "$work/Morning Song.mp3" > /dev/null || fail "plyr put"
